@@ -1,0 +1,33 @@
+# JUCE's modules compiled once into one static library that every target links.
+pkg_check_modules(TORVO_SYSTEM_LIBS REQUIRED IMPORTED_TARGET
+    flac vorbis vorbisenc vorbisfile ogg libpng libjpeg zlib)
+
+add_library(torvo_juce STATIC)
+target_link_libraries(torvo_juce
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_audio_processors
+        juce::juce_audio_formats
+        juce::juce_audio_devices
+        juce::juce_cryptography
+        juce::juce_dsp
+        juce::juce_gui_extra
+    PUBLIC
+        juce::juce_recommended_config_flags
+        PkgConfig::TORVO_SYSTEM_LIBS)
+
+target_compile_definitions(torvo_juce PUBLIC
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_MODAL_LOOPS_PERMITTED=1
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_DSP_USE_SHARED_FFTW=1
+    JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+
+# Consumers see the module headers and the same configuration the library was built with.
+target_include_directories(torvo_juce INTERFACE
+    $<TARGET_PROPERTY:torvo_juce,INCLUDE_DIRECTORIES>)
+target_compile_definitions(torvo_juce INTERFACE
+    $<TARGET_PROPERTY:torvo_juce,COMPILE_DEFINITIONS>)
+set_target_properties(torvo_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)

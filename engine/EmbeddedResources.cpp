@@ -1,0 +1,12 @@
+#include "EmbeddedResources.h"
+
+// The resource table arrives with the edition's resources.
+const char* getEmbeddedResource (juce::String&, int&)
+{
+    return nullptr;
+}
+
+bool isEmbeddedResourceName (const juce::String& fileName)
+{
+    return fileName.startsWith ("memory:");
+}

@@ -1,0 +1,3 @@
+#include "PresetSetting.h"
+
+void PresetSetting::readFromXml (const juce::XmlElement&) {}

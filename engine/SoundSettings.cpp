@@ -1,0 +1,3 @@
+#include "SoundSettings.h"
+
+bool SoundSettings::saveUserPresets() { return false; }

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "AmpCollection.h"
+#include "ISoundSettingsChanged.h"
+#include "Parameters.h"
+#include "stages/LofiDelay.h"
+#include "stages/TorvoMonoAudioGraph.h"
+
+#include <LevelMeterSource.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+// The audio processor: parameters, the pedal and amp graphs, selection, meter, delay and reverb.
+class TorvoAudioProcessor : public juce::AudioProcessor,
+                            public ISoundSettingsChanged
+{
+public:
+    using Node = juce::AudioProcessorGraph::Node;
+
+    // Slots of rawParameterValues, one per parameter the audio path reads.
+    enum RawValue
+    {
+        rawInput, rawFx, rawDrive, rawBass, rawMiddle, rawTrebble, rawPresence, rawMaster, rawOutput,
+        rawEffectsOdOn, rawEffectsNgOn, rawLeftRightInputSwitch,
+        rawEffectsReverbOn, rawEffectsReverbTime, rawEffectsReverbTone, rawEffectsReverbMix,
+        rawEffectsDlyOn, rawEffectsDlyTime, rawEffectsDlyFb, rawEffectsDlyMix,
+        numRawValues
+    };
+
+    static const std::array<const char*, numRawValues> rawValueIds;
+
+    TorvoAudioProcessor();
+    ~TorvoAudioProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    void soundSettingsChanged (bool keepParameters) override;
+    void applyCurrentPreset() override;
+    std::shared_ptr<SoundSettings> getCurrentSoundSettings() override;
+
+    // Reloads the cabinet stage from the current cabinet choice.
+    void updateCabIr();
+
+    juce::AudioProcessorValueTreeState& getValueTreeState() noexcept          { return apvts; }
+    AmpCollection& getAmpCollection() noexcept                                { return ampCollection; }
+    FFAU::LevelMeterSource& getMeterSource() noexcept                         { return meterSource; }
+    TorvoMonoAudioGraph& getPedalGraph() noexcept                             { return *pedalGraph; }
+    TorvoMonoAudioGraph& getAmpGraph() noexcept                               { return *ampGraph; }
+    const juce::ReferenceCountedArray<Node>& getSoundSettingsNodes() const    { return soundSettingsNodes; }
+    const juce::ReferenceCountedArray<Node>& getPedalNodes() const            { return pedalNodes; }
+    Node::Ptr getNoiseGateNode() const                                        { return noiseGateNode; }
+    Node::Ptr getOverdriveNode() const                                        { return overdriveNode; }
+    Node::Ptr getCabSimNode() const                                           { return cabSimNode; }
+    const std::atomic<float>* getRawValue (RawValue slot) const noexcept      { return rawParameterValues[(size_t) slot]; }
+
+private:
+    void buildPedalGraph();
+    void buildAmpGraph();
+    void createEqNode (Node::Ptr& handle, const std::atomic<float>* value, int bandIndex);
+    float readRaw (RawValue slot) const noexcept;
+
+    std::unique_ptr<TorvoMonoAudioGraph> pedalGraph;
+    std::unique_ptr<TorvoMonoAudioGraph> ampGraph;
+    juce::AudioProcessorValueTreeState apvts;
+    std::array<std::atomic<float>*, numRawValues> rawParameterValues {};
+
+    Node::Ptr pedalInputNode, pedalOutputNode, pedalMidiInputNode, pedalMidiOutputNode;
+    Node::Ptr overdriveNode, noiseGateNode;
+
+    Node::Ptr ampInputNode, ampOutputNode, ampMidiInputNode, ampMidiOutputNode;
+    Node::Ptr driveGainNode, ampNode, bassNode, middleNode, trebleNode, presenceNode;
+    Node::Ptr ampIrNode, preAndPostAmpEqNode, cabSimNode, outputGainNode;
+
+    juce::ReferenceCountedArray<Node> soundSettingsNodes;
+    juce::ReferenceCountedArray<Node> pedalNodes;
+
+    AmpCollection ampCollection;
+    FFAU::LevelMeterSource meterSource;
+    juce::Reverb reverb;
+    juce::Reverb::Parameters reverbParameters;
+    LofiDelay lofiDelay;
+
+    int lastSampleRate = -1;
+    int lastBlockSize = -1;
+    bool hasStoredConfiguration = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TorvoAudioProcessor)
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "../SoundSettings.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <memory>
+
+// Base of every processing stage: one mono input bus (disabled until the graph builder gives
+// the stage its channels), one mono output bus, neutral answers, and the current amp definition.
+class TorvoAudioProcessorBase : public juce::AudioProcessor
+{
+public:
+    explicit TorvoAudioProcessorBase (std::shared_ptr<SoundSettings> settings);
+    ~TorvoAudioProcessorBase() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // Hands a newly selected amp definition to the stage (message thread or preparation).
+    virtual void setSoundSettings (std::shared_ptr<SoundSettings> settings);
+
+protected:
+    std::shared_ptr<SoundSettings> soundSettings;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TorvoAudioProcessorBase)
+};
