@@ -59,3 +59,37 @@ TEST (Parameters, LayoutHasTheTwentyFourParametersInHostOrder)
         }
     }
 }
+
+TEST (Parameters, KnobsSnapToHundredthsAndSwitchesAreZeroOrOne)
+{
+    TorvoAudioProcessor processor;
+    auto& tree = processor.getValueTreeState();
+
+    auto* drive = tree.getParameter ("drive");
+    drive->setValueNotifyingHost (0.337f);
+    EXPECT_FLOAT_EQ (tree.getRawParameterValue ("drive")->load(), 0.34f);
+
+    auto* fx = tree.getParameter ("fx");
+    fx->setValueNotifyingHost (0.7f);
+    EXPECT_EQ (tree.getRawParameterValue ("fx")->load(), 1.0f);
+    fx->setValueNotifyingHost (0.2f);
+    EXPECT_EQ (tree.getRawParameterValue ("fx")->load(), 0.0f);
+}
+
+TEST (Parameters, IdsThatNameNoParameterGiveNoRawValue)
+{
+    TorvoAudioProcessor processor;
+    auto& tree = processor.getValueTreeState();
+
+    for (auto* id : { "depth", "bright", "cabSim_type" })
+    {
+        EXPECT_EQ (tree.getParameter (id), nullptr) << id;
+        EXPECT_EQ (tree.getRawParameterValue (id), nullptr) << id;
+    }
+
+    for (int slot = 0; slot < TorvoAudioProcessor::numRawValues; ++slot)
+        EXPECT_NE (processor.getRawValue ((TorvoAudioProcessor::RawValue) slot), nullptr)
+            << TorvoAudioProcessor::rawValueIds[(size_t) slot];
+
+    EXPECT_EQ (tree.state.getType().toString(), "TorvoV100");
+}

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace
+{
+    struct Run
+    {
+        int exitCode = -1;
+        juce::String output;
+    };
+
+    Run runTool (const juce::StringArray& arguments)
+    {
+        juce::StringArray command { TORVO_RENDER_TOOL };
+        command.addArray (arguments);
+
+        juce::ChildProcess process;
+        Run run;
+        if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+            return run;
+
+        run.output = process.readAllProcessOutput();
+        process.waitForProcessToFinish (60000);
+        run.exitCode = (int) process.getExitCode();
+        return run;
+    }
+
+    juce::File writeSine (const juce::File& file, double rate, int channels, int length)
+    {
+        juce::AudioBuffer<float> buffer (channels, length);
+        for (int i = 0; i < length; ++i)
+            for (int c = 0; c < channels; ++c)
+                buffer.setSample (c, i, 0.25f * std::sin (juce::MathConstants<float>::twoPi * 220.0f * (float) i / (float) rate));
+
+        juce::WavAudioFormat wav;
+        file.deleteFile();
+        auto stream = file.createOutputStream();
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.release(), rate, (unsigned) channels, 24, {}, 0));
+        writer->writeFromAudioSampleBuffer (buffer, 0, length);
+        return file;
+    }
+
+    class RenderToolTest : public ::testing::Test
+    {
+    protected:
+        juce::TemporaryFile inFile { ".wav" }, outFile { ".wav" };
+    };
+}
+
+TEST_F (RenderToolTest, RendersAWavFileEndToEnd)
+{
+    const auto length = 48000 / 2 + 77; // not a whole number of blocks
+    writeSine (inFile.getFile(), 48000.0, 1, length);
+
+    const auto run = runTool ({ "--in", inFile.getFile().getFullPathName(), "--out", outFile.getFile().getFullPathName(),
+                                "--block", "128", "--set", "drive=0.7", "--set", "fx=1", "--preroll", "0.1" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (outFile.getFile()));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->sampleRate, 48000.0);
+    EXPECT_EQ (reader->numChannels, 2u);
+    EXPECT_EQ (reader->bitsPerSample, 24u);
+    EXPECT_EQ (reader->lengthInSamples, length);
+
+    juce::AudioBuffer<float> rendered (2, length);
+    reader->read (&rendered, 0, length, 0, true, true);
+    EXPECT_GT (rendered.getRMSLevel (0, 0, length), 1.0e-4f);
+
+    for (int i = 0; i < length; i += 97)
+        ASSERT_EQ (rendered.getSample (0, i), rendered.getSample (1, i)) << i;
+}
+
+TEST_F (RenderToolTest, RefusesBadInputWithAClearMessage)
+{
+    writeSine (inFile.getFile(), 44100.0, 2, 1000);
+    const auto in = inFile.getFile().getFullPathName();
+    const auto out = outFile.getFile().getFullPathName();
+
+    juce::TemporaryFile notAudio (".wav");
+    notAudio.getFile().replaceWithText ("this is not audio");
+
+    struct Case { juce::StringArray args; const char* message; };
+    const Case cases[] = {
+        { { "--in", "/nonexistent/in.wav", "--out", out }, "input file not found" },
+        { { "--in", notAudio.getFile().getFullPathName(), "--out", out }, "not a readable audio file" },
+        { { "--in", in, "--out", out, "--set", "nosuch=0.5" }, "unknown parameter: nosuch" },
+        { { "--in", in, "--out", out, "--set", "drive=1.5" }, "value out of range for drive" },
+        { { "--in", in, "--out", out, "--set", "drive" }, "--set takes id=value" },
+        { { "--in", in, "--out", out, "--block", "0" }, "block size" },
+        { { "--in", in, "--out", out, "--amp", "99" }, "amp 99 does not exist" },
+        { { "--in", in }, "both --in and --out are needed" },
+        { { "--in", in, "--out", out, "--bogus", "1" }, "unknown argument: --bogus" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.args.joinIntoString (" "));
+        const auto run = runTool (c.args);
+        EXPECT_NE (run.exitCode, 0);
+        EXPECT_TRUE (run.output.contains (c.message)) << run.output;
+    }
+}
