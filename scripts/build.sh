@@ -11,5 +11,7 @@ fi
 
 if [ ! -f "$build/CMakeCache.txt" ] || [ $# -gt 0 ]; then
     cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "$@"
+else
+    cmake "$build" >/dev/null
 fi
 cmake --build "$build" --parallel "$(nproc)"
