@@ -1,6 +1,8 @@
 #include "AudioThreadWatch.h"
 
 #include <array>
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <new>
@@ -52,16 +54,25 @@ namespace
 
     AddressSet audioLocks, otherLocks;
 
+    // A place for a debugger breakpoint.
+    __attribute__ ((noinline)) void onAudioThreadHeapCall() noexcept { asm volatile (""); }
+
     void noteAllocation() noexcept
     {
         if (isAudioThread && measuring.load())
+        {
             ++allocationCount;
+            onAudioThreadHeapCall();
+        }
     }
 
     void noteFree (void* pointer) noexcept
     {
         if (pointer != nullptr && isAudioThread && measuring.load())
+        {
             ++freeCount;
+            onAudioThreadHeapCall();
+        }
     }
 
     using LockFunction = int (*) (pthread_mutex_t*);
