@@ -1,0 +1,112 @@
+// Cost of the full first-edition chain: noise gate, overdrive, amp, every impulse-response stage
+// with the pre/post-amp EQ active, cabinet, delay and reverb. Counter "realtime" is seconds of
+// audio per CPU second.
+#include "TorvoAudioProcessor.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace
+{
+    void setParameter (TorvoAudioProcessor& processor, const char* id, float value)
+    {
+        auto* parameter = processor.getValueTreeState().getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    std::unique_ptr<TorvoAudioProcessor> makeChain (double rate, int block)
+    {
+        auto processor = std::make_unique<TorvoAudioProcessor>();
+        for (auto* id : { "effects_ng_on", "effects_od_on", "effects_dly_on", "effects_reverb_on" })
+            setParameter (*processor, id, 1.0f);
+        setParameter (*processor, "master", 0.8f);
+        setParameter (*processor, "effects_ng_threshold", 0.2f);
+
+        processor->setRateAndBufferSizeDetails (rate, block);
+        processor->prepareToPlay (rate, block);
+
+        // Let the impulse responses load and the amp stage fade in.
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+        for (int i = 0; i < (int) (rate / block); ++i)
+        {
+            buffer.clear();
+            processor->processBlock (buffer, midi);
+            if (i % 16 == 0)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+        }
+        return processor;
+    }
+
+    void fillGuitarLike (juce::AudioBuffer<float>& buffer, double rate, float level, double& phase)
+    {
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const auto sample = level * (float) (0.6 * std::sin (phase) + 0.3 * std::sin (2.0 * phase + 0.4) + 0.1 * std::sin (3.0 * phase));
+            buffer.setSample (0, i, sample);
+            buffer.setSample (1, i, sample);
+            phase += juce::MathConstants<double>::twoPi * 110.0 / rate;
+        }
+    }
+
+    void fullChain (benchmark::State& state)
+    {
+        const auto rate = (double) state.range (0);
+        const auto block = (int) state.range (1);
+        auto processor = makeChain (rate, block);
+
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+        double phase = 0.0;
+
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            fillGuitarLike (buffer, rate, 0.3f, phase);
+            state.ResumeTiming();
+            processor->processBlock (buffer, midi);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        }
+
+        state.counters["realtime"] = benchmark::Counter ((double) block / rate, benchmark::Counter::kIsIterationInvariantRate);
+    }
+
+    // Silence right after a loud burst: denormals must not slow the tails down.
+    void silenceAfterBurst (benchmark::State& state)
+    {
+        const auto rate = 48000.0;
+        const auto block = 256;
+        auto processor = makeChain (rate, block);
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+        double phase = 0.0;
+        const bool silent = state.range (0) != 0;
+
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            fillGuitarLike (buffer, rate, 0.9f, phase);
+            processor->processBlock (buffer, midi);
+            if (silent)
+                buffer.clear();
+            else
+                fillGuitarLike (buffer, rate, 0.9f, phase);
+            state.ResumeTiming();
+            processor->processBlock (buffer, midi);
+        }
+
+        state.counters["realtime"] = benchmark::Counter ((double) block / rate, benchmark::Counter::kIsIterationInvariantRate);
+    }
+}
+
+BENCHMARK (fullChain)->ArgsProduct ({ { 44100, 48000, 96000 }, { 32, 64, 256, 1024 } })->Unit (benchmark::kMicrosecond)->MinTime (1.0);
+BENCHMARK (silenceAfterBurst)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond)->MinTime (1.0);
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
