@@ -22,7 +22,6 @@ target_compile_definitions(torvo_juce PUBLIC
     JUCE_MODAL_LOOPS_PERMITTED=1
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_REPORT_APP_USAGE=0
-    JUCE_DSP_USE_SHARED_FFTW=1
     JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
 
 # Consumers see the module headers and the same configuration the library was built with.

@@ -16,5 +16,8 @@ struct PresetSetting
     // Fills name, cabinet fields and state from one preset element.
     void readFromXml (const juce::XmlElement& element);
 
+    // The preset element: name, cabinet fields and a copy of the state as its only child.
+    std::unique_ptr<juce::XmlElement> createXml (const juce::String& tagName) const;
+
     JUCE_LEAK_DETECTOR (PresetSetting)
 };

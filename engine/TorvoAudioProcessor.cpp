@@ -1,7 +1,17 @@
 #include "TorvoAudioProcessor.h"
 
 #include "EditionSettings.h"
+#include "StoredXml.h"
+#include "stages/EffectsNGProcessor.h"
+#include "stages/EffectsODProcessor.h"
+#include "stages/AmpIr.h"
+#include "stages/AmpProcessor.h"
+#include "stages/CabSimIr.h"
+#include "stages/EQWithIR.h"
+#include "stages/GainProcessor.h"
+#include "stages/QX800PreAndPostAmpEq.h"
 #include "stages/TorvoAudioProcessorBase.h"
+#include "../editor/TorvoAudioProcessorEditor.h"
 
 #include <iostream>
 
@@ -110,8 +120,30 @@ void TorvoAudioProcessor::buildPedalGraph()
     pedalMidiInputNode = pedalGraph->addNode (std::make_unique<IO> (IO::midiInputNode));
     pedalMidiOutputNode = pedalGraph->addNode (std::make_unique<IO> (IO::midiOutputNode));
 
-    // The pedal stages join here; until then the graph passes the signal through.
-    pedalGraph->addConnection ({ { pedalInputNode->nodeID, 0 }, { pedalOutputNode->nodeID, 0 } });
+    auto noiseGate = std::make_unique<EffectsNGProcessor> (getCurrentSoundSettings());
+    auto* noiseGateStage = noiseGate.get();
+    noiseGateNode = pedalGraph->addNode (std::move (noiseGate));
+    noiseGateStage->thresholdValue = apvts.getRawParameterValue (ParameterIds::effectsNgThreshold);
+    pedalNodes.add (noiseGateNode);
+
+    auto overdrive = std::make_unique<EffectsODProcessor> (getCurrentSoundSettings());
+    auto* overdriveStage = overdrive.get();
+    overdriveNode = pedalGraph->addNode (std::move (overdrive));
+    overdriveStage->driveValue = apvts.getRawParameterValue (ParameterIds::effectsOdDrive);
+    overdriveStage->toneValue = apvts.getRawParameterValue (ParameterIds::effectsOdTone);
+    overdriveStage->levelValue = apvts.getRawParameterValue (ParameterIds::effectsOdLevel);
+    pedalNodes.add (overdriveNode);
+
+    // The graph was just given this preparation's rate and block size.
+    for (auto* node : pedalNodes)
+        node->getProcessor()->setPlayConfigDetails (1, 1, pedalGraph->getSampleRate(), pedalGraph->getBlockSize());
+
+    for (const auto& connection : pedalGraph->getConnections())
+        pedalGraph->removeConnection (connection);
+
+    pedalGraph->addConnection ({ { pedalInputNode->nodeID, 0 }, { noiseGateNode->nodeID, 0 } });
+    pedalGraph->addConnection ({ { noiseGateNode->nodeID, 0 }, { overdriveNode->nodeID, 0 } });
+    pedalGraph->addConnection ({ { overdriveNode->nodeID, 0 }, { pedalOutputNode->nodeID, 0 } });
 
     for (auto* node : pedalGraph->getNodes())
         node->getProcessor()->enableAllBuses();
@@ -121,6 +153,8 @@ void TorvoAudioProcessor::buildAmpGraph()
 {
     using IO = juce::AudioProcessorGraph::AudioGraphIOProcessor;
 
+    const auto settings = getCurrentSoundSettings();
+
     ampGraph->clear();
     soundSettingsNodes.clear();
 
@@ -129,8 +163,64 @@ void TorvoAudioProcessor::buildAmpGraph()
     ampMidiInputNode = ampGraph->addNode (std::make_unique<IO> (IO::midiInputNode));
     ampMidiOutputNode = ampGraph->addNode (std::make_unique<IO> (IO::midiOutputNode));
 
-    // The amp chain joins here; until then the graph passes the signal through.
-    ampGraph->addConnection ({ { ampInputNode->nodeID, 0 }, { ampOutputNode->nodeID, 0 } });
+    auto driveGain = std::make_unique<GainProcessor> (settings, SoundSettings::driveRange);
+    auto* driveGainStage = driveGain.get();
+    driveGainNode = ampGraph->addNode (std::move (driveGain));
+    driveGainStage->parameterValue = rawParameterValues[rawDrive];
+    soundSettingsNodes.add (driveGainNode);
+
+    auto amp = std::make_unique<AmpProcessor> (settings);
+    auto* ampStage = amp.get();
+    ampNode = ampGraph->addNode (std::move (amp));
+    ampStage->masterValue = rawParameterValues[rawMaster];
+    ampStage->driveValue = rawParameterValues[rawDrive];
+    soundSettingsNodes.add (ampNode);
+
+    createEqNode (bassNode, rawParameterValues[rawBass], 0);
+    createEqNode (middleNode, rawParameterValues[rawMiddle], 1);
+    createEqNode (trebleNode, rawParameterValues[rawTrebble], 2);
+    createEqNode (presenceNode, rawParameterValues[rawPresence], 3);
+
+    const auto defaults = IRSetting();
+    ampIrNode = ampGraph->addNode (std::make_unique<AmpIr> (settings, settings != nullptr ? settings->ampIr.gain : defaults.gain));
+    soundSettingsNodes.add (ampIrNode);
+
+    auto preAndPostAmpEq = std::make_unique<QX800PreAndPostAmpEq> (settings);
+    auto* preAndPostAmpEqStage = preAndPostAmpEq.get();
+    preAndPostAmpEqNode = ampGraph->addNode (std::move (preAndPostAmpEq));
+    preAndPostAmpEqStage->parameterValue = rawParameterValues[rawMaster];
+    soundSettingsNodes.add (preAndPostAmpEqNode);
+
+    cabSimNode = ampGraph->addNode (std::make_unique<CabSimIr> (settings, settings != nullptr ? settings->cabIr.gain : defaults.gain,
+                                                                &ampCollection));
+    soundSettingsNodes.add (cabSimNode);
+
+    auto outputGain = std::make_unique<GainProcessor> (settings, SoundSettings::outputRange);
+    auto* outputGainStage = outputGain.get();
+    outputGainNode = ampGraph->addNode (std::move (outputGain));
+    outputGainStage->parameterValue = rawParameterValues[rawOutput];
+    soundSettingsNodes.add (outputGainNode);
+
+    // The graph was just given this preparation's rate and block size.
+    for (auto* node : soundSettingsNodes)
+        node->getProcessor()->setPlayConfigDetails (1, 1, ampGraph->getSampleRate(), ampGraph->getBlockSize());
+
+    const auto connect = [this] (const Node::Ptr& from, const Node::Ptr& to)
+    {
+        ampGraph->addConnection ({ { from->nodeID, 0 }, { to->nodeID, 0 } });
+    };
+
+    connect (ampInputNode, driveGainNode);
+    connect (driveGainNode, ampNode);
+    connect (ampNode, preAndPostAmpEqNode);
+    connect (preAndPostAmpEqNode, ampIrNode);
+    connect (ampIrNode, bassNode);
+    connect (bassNode, middleNode);
+    connect (middleNode, trebleNode);
+    connect (trebleNode, presenceNode);
+    connect (presenceNode, cabSimNode);
+    connect (cabSimNode, outputGainNode);
+    connect (outputGainNode, ampOutputNode);
     ampGraph->addConnection ({ { ampMidiInputNode->nodeID, juce::AudioProcessorGraph::midiChannelIndex },
                                { ampMidiOutputNode->nodeID, juce::AudioProcessorGraph::midiChannelIndex } });
 
@@ -138,7 +228,14 @@ void TorvoAudioProcessor::buildAmpGraph()
         node->getProcessor()->enableAllBuses();
 }
 
-void TorvoAudioProcessor::createEqNode (Node::Ptr&, const std::atomic<float>*, int) {}
+void TorvoAudioProcessor::createEqNode (Node::Ptr& handle, const std::atomic<float>* value, int bandIndex)
+{
+    auto band = std::make_unique<EQWithIR> (getCurrentSoundSettings(), bandIndex);
+    auto* bandStage = band.get();
+    handle = ampGraph->addNode (std::move (band));
+    bandStage->parameterValue = value;
+    soundSettingsNodes.add (handle);
+}
 
 void TorvoAudioProcessor::releaseResources() {}
 
@@ -167,7 +264,7 @@ void TorvoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers() + inputChannel, 1, numSamples);
 
     // Input gain over the definition's input range.
-    auto inputRange = SoundSettings().maxMin[SoundSettings::inputRange];
+    auto inputRange = MinMaxPair { -24.0f, 24.0f }; // the definition default
     const auto& amps = ampCollection.amps;
 
     if (! amps.empty())
@@ -248,10 +345,7 @@ void TorvoAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 juce::AudioProcessorEditor* TorvoAudioProcessor::createEditor()
 {
-    // Replaced by the amp panel once the editor lands.
-    auto* editor = new juce::GenericAudioProcessorEditor (*this);
-    editor->setSize (1200, 600);
-    return editor;
+    return new TorvoAudioProcessorEditor (*this);
 }
 
 bool TorvoAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -275,21 +369,193 @@ std::shared_ptr<SoundSettings> TorvoAudioProcessor::getCurrentSoundSettings()
     return ampCollection.getCurrentSoundSettings();
 }
 
-void TorvoAudioProcessor::soundSettingsChanged (bool) {}
+void TorvoAudioProcessor::soundSettingsChanged (bool keepParameters)
+{
+    if (getCurrentSoundSettings() == nullptr)
+        return;
 
-void TorvoAudioProcessor::applyCurrentPreset() {}
+    for (auto* node : soundSettingsNodes)
+        if (node != nullptr)
+            if (auto* stage = dynamic_cast<TorvoAudioProcessorBase*> (node->getProcessor()))
+                stage->setSoundSettings (getCurrentSoundSettings());
 
-void TorvoAudioProcessor::updateCabIr() {}
+    if (getActiveEditor() == nullptr)
+        return;
+
+    if (! keepParameters)
+        applyCurrentPreset();
+
+    refreshEditor (false, true);
+}
+
+void TorvoAudioProcessor::applyCurrentPreset()
+{
+    const auto settings = getCurrentSoundSettings();
+
+    if (settings == nullptr)
+        return;
+
+    const auto index = settings->currentPreset;
+
+    if ((size_t) index >= settings->presets.size())
+        return;
+
+    const auto preset = settings->presets[(size_t) index];
+
+    if (preset == nullptr)
+        return;
+
+    if (preset->state != nullptr && preset->state->hasTagName (apvts.state.getType()))
+    {
+        auto tree = juce::ValueTree::fromXml (*preset->state);
+
+        // These follow the player, not the preset; an entry the preset lacks is added so
+        // that the replacement does not reset the parameter to its default.
+        for (auto* id : { ParameterIds::input, ParameterIds::output, ParameterIds::leftRightInputSwitch })
+        {
+            if (const auto* raw = apvts.getRawParameterValue (id))
+            {
+                auto child = tree.getChildWithProperty ("id", juce::String (id));
+
+                if (! child.isValid())
+                {
+                    child = juce::ValueTree ("PARAM");
+                    child.setProperty ("id", juce::String (id), nullptr);
+                    tree.appendChild (child, nullptr);
+                }
+
+                child.setProperty ("value", (double) raw->load(), nullptr);
+            }
+        }
+
+        keepCurrentValuesForUnreadableEntries (tree, apvts);
+        apvts.replaceState (tree);
+    }
+
+    refreshEditor (true, false);
+
+    ampCollection.selectedFactoryIr = preset->factoryCabIrIndex;
+
+    if (preset->customIRFileName.isNotEmpty())
+    {
+        ampCollection.customIrInUse = true;
+        ampCollection.customIrFilename = preset->customIRFileName;
+    }
+    else
+    {
+        ampCollection.customIrInUse = false;
+    }
+
+    ampCollection.cabIrOn = preset->cabInUse;
+    updateCabIr();
+}
+
+void TorvoAudioProcessor::updateCabIr()
+{
+    if (cabSimNode == nullptr)
+        return;
+
+    // The cabinet stage needs an amp model; without one it keeps what it has.
+    auto settings = getCurrentSoundSettings();
+
+    if (settings == nullptr)
+        return;
+
+    if (auto* stage = dynamic_cast<TorvoAudioProcessorBase*> (cabSimNode->getProcessor()))
+        stage->setSoundSettings (std::move (settings));
+}
 
 void TorvoAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (auto xml = apvts.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
+    auto xml = apvts.copyState().createXml();
+
+    if (xml == nullptr)
+        return;
+
+    // Without an amp model there is no preset index: -1 reads back as none.
+    const auto settings = getCurrentSoundSettings();
+    xml->setAttribute ("AmpNr", ampCollection.currentAmpIndex.load());
+    xml->setAttribute ("presetNr", settings != nullptr ? settings->currentPreset : -1);
+
+    xml->deleteAllChildElementsWithTagName ("CabIR");
+
+    auto* cab = xml->createNewChildElement ("CabIR");
+    cab->setAttribute ("selectedFactoryIr", ampCollection.selectedFactoryIr);
+    cab->setAttribute ("customIrInUse", ampCollection.customIrInUse ? 1 : 0);
+    cab->setAttribute ("cabIrOn", ampCollection.cabIrOn ? 1 : 0);
+    cab->setAttribute ("customIrFilename", ampCollection.customIrFilename);
+
+    copyXmlToBinary (*xml, destData);
 }
 
 void TorvoAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
+    // Bytes that hold no readable document change nothing; the stages and the editor are
+    // refreshed in every case.
+    if (const auto xml = readXmlFromBinary (data, sizeInBytes))
+    {
+        if (xml->hasAttribute ("AmpNr"))
+        {
+            const auto amp = xml->getIntAttribute ("AmpNr");
+            const auto preset = xml->getIntAttribute ("presetNr", -1);
+
+            if (amp >= 0 && (size_t) amp < ampCollection.amps.size())
+                ampCollection.currentAmpIndex = amp;
+
+            if (preset != -1)
+                if (const auto settings = getCurrentSoundSettings())
+                    if (preset >= 0 && (size_t) preset < settings->presets.size())
+                        settings->currentPreset = preset;
+        }
+
         if (xml->hasTagName (apvts.state.getType()))
-            apvts.replaceState (juce::ValueTree::fromXml (*xml));
+        {
+            auto tree = juce::ValueTree::fromXml (*xml);
+            keepCurrentValuesForUnreadableEntries (tree, apvts);
+            apvts.replaceState (tree);
+        }
+
+        if (const auto* cab = xml->getChildByName ("CabIR"))
+        {
+            ampCollection.selectedFactoryIr = cab->getIntAttribute ("selectedFactoryIr", 0);
+            ampCollection.customIrFilename = cab->getStringAttribute ("customIrFilename");
+            ampCollection.customIrInUse = cab->getBoolAttribute ("customIrInUse", false);
+            ampCollection.cabIrOn = cab->getBoolAttribute ("cabIrOn", true);
+        }
+    }
+
+    soundSettingsChanged (true);
+    refreshEditor (true, true);
+}
+
+void TorvoAudioProcessor::refreshEditor (bool refreshLists, bool repaint)
+{
+    if (getActiveEditor() != nullptr)
+        editorRefresher.request (refreshLists, repaint);
+}
+
+void TorvoAudioProcessor::refreshEditorNow (bool refreshLists, bool repaint)
+{
+    auto* editor = getActiveEditor();
+
+    if (editor == nullptr)
+        return;
+
+    if (refreshLists)
+        refreshEditorTopBar (*editor);
+
+    if (repaint)
+        editor->repaint();
+}
+
+void TorvoAudioProcessor::refreshEditorTopBar (juce::AudioProcessorEditor& editor)
+{
+    if (auto* panel = dynamic_cast<TorvoAudioProcessorEditor*> (&editor))
+    {
+        if (auto& topBar = panel->mainComponent.ampTopBar)
+        {
+            topBar->refreshAmpList();
+            topBar->refreshPresetList();
+        }
+    }
 }

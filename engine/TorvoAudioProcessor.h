@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AmpCollection.h"
+#include "EditorRefresher.h"
 #include "ISoundSettingsChanged.h"
 #include "Parameters.h"
 #include "stages/LofiDelay.h"
@@ -81,6 +82,13 @@ private:
     void createEqNode (Node::Ptr& handle, const std::atomic<float>* value, int bandIndex);
     float readRaw (RawValue slot) const noexcept;
 
+    // Asks for an editor refresh; it runs on the message thread and only while an editor is open.
+    void refreshEditor (bool refreshLists, bool repaint);
+    void refreshEditorNow (bool refreshLists, bool repaint);
+
+    // Refreshes the amp and preset lists of the open editor's top bar.
+    void refreshEditorTopBar (juce::AudioProcessorEditor& editor);
+
     std::unique_ptr<TorvoMonoAudioGraph> pedalGraph;
     std::unique_ptr<TorvoMonoAudioGraph> ampGraph;
     juce::AudioProcessorValueTreeState apvts;
@@ -105,6 +113,9 @@ private:
     int lastSampleRate = -1;
     int lastBlockSize = -1;
     bool hasStoredConfiguration = false;
+
+    // Declared last: gone first, so no posted refresh reaches a processor being destroyed.
+    EditorRefresher editorRefresher { [this] (bool lists, bool repaint) { refreshEditorNow (lists, repaint); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TorvoAudioProcessor)
 };

@@ -1,13 +1,267 @@
 #include "LofiDelay.h"
 
+#include "../EmbeddedResources.h"
+
+#include <cmath>
+
+namespace
+{
+    // +4 dB on every write into the line.
+    const float writeGain = std::pow (10.0f, 0.2f);
+
+    // The convolution cannot tell a broken file from a response: only hand it data that reads as audio.
+    bool isReadableResponse (const void* data, size_t numBytes)
+    {
+        if (data == nullptr || numBytes == 0)
+            return false;
+
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            formats.createReaderFor (std::make_unique<juce::MemoryInputStream> (data, numBytes, false)));
+
+        return reader != nullptr && reader->lengthInSamples > 0 && reader->sampleRate > 0.0 && reader->numChannels > 0;
+    }
+}
+
+void LofiDelay::setImpulseResponse (const void* fileData, size_t numBytes)
+{
+    if (fileData == nullptr || numBytes == 0)
+        customImpulseResponse.reset();
+    else
+        customImpulseResponse.replaceAll (fileData, numBytes);
+}
+
 void LofiDelay::prepare (double newSampleRate, int blockSize)
 {
-    if (newSampleRate <= 1.0 || blockSize <= 0)
+    if (! (newSampleRate > 1.0) || blockSize <= 0)
         return;
 
     sampleRate = newSampleRate;
+    writeChannels = readChannels = 1;
+    preparedBlockSize = blockSize;
+
+    delayBuffer.setSize (1, (int) (newSampleRate + 0.5) + blockSize);
+    delayBuffer.clear();
+    blockBuffer.setSize (1, blockSize);
+    blockBuffer.clear();
+    scratchBuffer.setSize (1, blockSize);
+    scratchBuffer.clear();
+
+    const void* responseData = customImpulseResponse.getData();
+    auto responseSize = customImpulseResponse.getSize();
+
+    if (responseSize == 0)
+    {
+        responseData = BinaryData::torvo_delay_lofi_ir_10ms_wav;
+        responseSize = (size_t) juce::jmax (0, BinaryDataSizes::torvo_delay_lofi_ir_10ms_wavSize);
+    }
+
+    if (! isReadableResponse (responseData, responseSize))
+        responseSize = 0;
+
+    const juce::dsp::ProcessSpec spec { newSampleRate, (juce::uint32) blockSize, 1 };
+
+    for (auto* convolution : { &inputConvolution, &feedbackConvolution })
+    {
+        // Loaded before prepare so that the response is in place for the very first block;
+        // a missing response leaves the previous one.
+        if (responseSize > 0)
+            convolution->loadImpulseResponse (responseData, responseSize,
+                                              juce::dsp::Convolution::Stereo::no,
+                                              juce::dsp::Convolution::Trim::no, 0,
+                                              juce::dsp::Convolution::Normalise::yes);
+
+        convolution->prepare (spec);
+        convolution->reset();
+    }
+
+    // A shorter line (a lower rate) would leave the write position outside it.
+    if (writePosition < 0 || writePosition >= delayBuffer.getNumSamples())
+        writePosition = 0;
+
+    expectedReadPosition = -1;
+    fadeOutPosition = -1;
+    cleared = true;
 }
 
-void LofiDelay::process (juce::AudioBuffer<float>&) {}
+void LofiDelay::process (juce::AudioBuffer<float>& block)
+{
+    // Nothing to do before a successful prepare.
+    if (delayBuffer.getNumSamples() == 0 || preparedBlockSize <= 0 || block.getNumChannels() < 1)
+        return;
 
-void LofiDelay::stop() {}
+    cleared = false;
+
+    const auto read = [] (const std::atomic<float>* value) { return value != nullptr ? value->load (std::memory_order_relaxed) : 0.0f; };
+    const auto time = juce::jlimit (0.0f, 1.0f, read (timeValue));
+    const auto feedback = read (feedbackValue);
+    const auto mix = read (mixValue);
+
+    // Blocks longer than the prepared size run in pieces, with every ramp spanning the whole block.
+    const auto numSamples = block.getNumSamples();
+
+    for (int start = 0; start < numSamples; start += preparedBlockSize)
+        processChunk (block, start, juce::jmin (preparedBlockSize, numSamples - start), numSamples, time, feedback, mix);
+
+    lastFeedback = feedback;
+}
+
+void LofiDelay::processChunk (juce::AudioBuffer<float>& block, int start, int numSamples, int blockLength,
+                              float time, float feedback, float mix)
+{
+    const auto lineLength = delayBuffer.getNumSamples();
+    const auto first = start == 0;
+    const auto last = start + numSamples == blockLength;
+    const auto startFraction = (float) start / (float) blockLength;
+    const auto endFraction = last ? 1.0f : (float) (start + numSamples) / (float) blockLength;
+
+    blockBuffer.setSize (1, numSamples, false, false, true);
+    blockBuffer.copyFrom (0, 0, block, 0, start, numSamples);
+
+    for (int c = 0; c < delayBuffer.getNumChannels(); ++c)
+        writeBlock (blockBuffer, c, c, writePosition, true, 1.0f, 1.0f);
+
+    const auto timeMs = time * 1000.0f;
+    auto readPosition = (int) std::nearbyint ((double) writePosition + ((double) timeMs * sampleRate) / -1000.0);
+
+    if (readPosition < 0)
+        readPosition += lineLength;
+
+    if (readPosition >= lineLength)
+        readPosition -= lineLength;
+
+    if (first)
+    {
+        fadingThisBlock = expectedReadPosition < 0 || readPosition != expectedReadPosition;
+
+        if (fadingThisBlock)
+        {
+            resetConvolutions();
+            fadeOutPosition = expectedReadPosition;
+        }
+    }
+
+    if (! fadingThisBlock)
+    {
+        for (int c = 0; c < readChannels; ++c)
+            readBlock (blockBuffer, c, c, readPosition, 1.0f, 1.0f);
+    }
+    else if (fadeOutPosition < 0)
+    {
+        for (int c = 0; c < readChannels; ++c)
+            readBlock (blockBuffer, c, c, readPosition, startFraction, endFraction);
+    }
+    else
+    {
+        // The old position fades out while the new one fades in.
+        scratchBuffer.setSize (1, numSamples, false, false, true);
+
+        for (int c = 0; c < readChannels; ++c)
+        {
+            readBlock (blockBuffer, c, c, fadeOutPosition, 1.0f - startFraction, 1.0f - endFraction);
+            readBlock (scratchBuffer, c, c, readPosition, startFraction, endFraction);
+            blockBuffer.addFrom (c, 0, scratchBuffer, c, 0, numSamples);
+        }
+
+        fadeOutPosition += numSamples;
+
+        if (fadeOutPosition >= lineLength)
+            fadeOutPosition -= lineLength;
+    }
+
+    const auto feedbackStart = first ? lastFeedback : lastFeedback + (feedback - lastFeedback) * startFraction;
+    const auto feedbackEnd = last ? feedback : lastFeedback + (feedback - lastFeedback) * endFraction;
+
+    for (int c = 0; c < writeChannels; ++c)
+        writeBlock (blockBuffer, c, c, writePosition, false, feedbackStart, feedbackEnd);
+
+    writePosition += numSamples;
+
+    if (writePosition >= lineLength)
+        writePosition -= lineLength;
+
+    expectedReadPosition = readPosition + numSamples;
+
+    if (expectedReadPosition >= lineLength)
+        expectedReadPosition -= lineLength;
+
+    for (int c = 0; c < writeChannels; ++c)
+        block.addFrom (c, start, blockBuffer, c, 0, numSamples, mix);
+}
+
+void LofiDelay::writeBlock (const juce::AudioBuffer<float>& source, int sourceChannel, int delayChannel,
+                            int position, bool replacing, float startGain, float endGain)
+{
+    const auto numSamples = source.getNumSamples();
+    const auto lineLength = delayBuffer.getNumSamples();
+
+    scratchBuffer.setSize (source.getNumChannels(), numSamples, false, false, true);
+    scratchBuffer.clear();
+
+    const juce::dsp::AudioBlock<const float> input (source.getArrayOfReadPointers(),
+                                                    (size_t) source.getNumChannels(), (size_t) numSamples);
+    juce::dsp::AudioBlock<float> output (scratchBuffer);
+    auto& convolution = replacing ? inputConvolution : feedbackConvolution;
+    convolution.process (juce::dsp::ProcessContextNonReplacing<float> (input, output));
+
+    scratchBuffer.applyGain (writeGain);
+
+    const auto* data = scratchBuffer.getReadPointer (sourceChannel);
+
+    const auto put = [&] (int destStart, const float* from, int count, float a, float b)
+    {
+        if (replacing)
+            delayBuffer.copyFromWithRamp (delayChannel, destStart, from, count, a, b);
+        else
+            delayBuffer.addFromWithRamp (delayChannel, destStart, from, count, a, b);
+    };
+
+    if (position + numSamples <= lineLength)
+    {
+        put (position, data, numSamples, startGain, endGain);
+    }
+    else
+    {
+        const auto head = lineLength - position;
+        const auto split = startGain + (endGain - startGain) * ((float) head / (float) numSamples);
+        put (position, data, head, startGain, split);
+        put (0, data + head, numSamples - head, split, endGain);
+    }
+}
+
+void LofiDelay::readBlock (juce::AudioBuffer<float>& destination, int delayChannel, int destinationChannel,
+                           int position, float startGain, float endGain)
+{
+    const auto numSamples = destination.getNumSamples();
+    const auto lineLength = delayBuffer.getNumSamples();
+    const auto* line = delayBuffer.getReadPointer (delayChannel);
+
+    if (position + numSamples <= lineLength)
+    {
+        destination.copyFromWithRamp (destinationChannel, 0, line + position, numSamples, startGain, endGain);
+    }
+    else
+    {
+        const auto head = lineLength - position;
+        const auto split = startGain + (endGain - startGain) * ((float) head / (float) numSamples);
+        destination.copyFromWithRamp (destinationChannel, 0, line + position, head, startGain, split);
+        destination.copyFromWithRamp (destinationChannel, head, line, numSamples - head, split, endGain);
+    }
+}
+
+void LofiDelay::stop()
+{
+    if (cleared)
+        return;
+
+    cleared = true;
+    resetConvolutions();
+    delayBuffer.clear();
+}
+
+void LofiDelay::resetConvolutions() noexcept
+{
+    inputConvolution.reset();
+    feedbackConvolution.reset();
+}

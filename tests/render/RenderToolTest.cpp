@@ -53,7 +53,7 @@ TEST_F (RenderToolTest, RendersAWavFileEndToEnd)
     writeSine (inFile.getFile(), 48000.0, 1, length);
 
     const auto run = runTool ({ "--in", inFile.getFile().getFullPathName(), "--out", outFile.getFile().getFullPathName(),
-                                "--block", "128", "--set", "drive=0.7", "--set", "fx=1", "--preroll", "0.1" });
+                                "--block", "128", "--set", "drive=0.7", "--set", "fx=1", "--preroll", "0.4" });
     ASSERT_EQ (run.exitCode, 0) << run.output;
 
     juce::AudioFormatManager formats;

@@ -1,5 +1,7 @@
 // The per-block path on a processor whose graphs are still empty: what remains is the
 // channel choice, input gain, meter, fx gate, copy to both outputs and the reverb.
+// Each processor starts from the layout defaults; without amp definitions the input range is
+// the default -24 to +24 dB.
 #include "TorvoAudioProcessor.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +14,19 @@ namespace
         ASSERT_NE (parameter, nullptr) << id;
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
+
+    // A processor at the layout defaults, with or without its amp definitions.
+    struct SpineProcessor : TorvoAudioProcessor
+    {
+        explicit SpineProcessor (bool keepAmps = false)
+        {
+            for (auto* parameter : getParameters())
+                parameter->setValueNotifyingHost (parameter->getDefaultValue());
+
+            if (! keepAmps)
+                getAmpCollection().amps.clear();
+        }
+    };
 
     juce::AudioBuffer<float> constantBuffer (std::initializer_list<float> channelValues, int numSamples = 64)
     {
@@ -50,7 +65,7 @@ TEST (BlockPath, InputGainFollowsTheDefaultRange)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.input);
-        TorvoAudioProcessor processor;
+        SpineProcessor processor;
         setParameter (processor, "input", c.input);
         auto buffer = constantBuffer ({ 0.01f, 0.01f });
         process (processor, buffer);
@@ -59,9 +74,27 @@ TEST (BlockPath, InputGainFollowsTheDefaultRange)
     }
 }
 
+TEST (BlockPath, InputGainTakesTheCurrentDefinitionsRange)
+{
+    SpineProcessor processor (true);
+    auto settings = processor.getCurrentSoundSettings();
+    if (settings == nullptr)
+        GTEST_SKIP() << "no amp definitions";
+
+    const auto range = settings->maxMin[SoundSettings::inputRange];
+    for (auto input : { 0.0f, 0.3f, 1.0f })
+    {
+        setParameter (processor, "input", input);
+        auto buffer = constantBuffer ({ 0.01f, 0.01f });
+        process (processor, buffer);
+        const auto dB = input * (range.max - range.min) + range.min;
+        EXPECT_NEAR (sampleAt (buffer, 0), input == 0.0f ? 0.0f : 0.01f * std::pow (10.0f, dB / 20.0f), 1e-6f) << input;
+    }
+}
+
 TEST (BlockPath, UnityInputGainLeavesTheSamplesBitExact)
 {
-    TorvoAudioProcessor processor;
+    SpineProcessor processor;
     auto buffer = constantBuffer ({ 0.123456f, 0.0f });
     process (processor, buffer);
     EXPECT_EQ (sampleAt (buffer, 0), 0.123456f);
@@ -93,7 +126,7 @@ TEST (BlockPath, ChoosesTheInputChannel)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        TorvoAudioProcessor processor;
+        SpineProcessor processor;
         setLayout (processor, c.in, c.out);
         setParameter (processor, "leftRightInputSwitch", c.rightInput ? 1.0f : 0.0f);
         auto buffer = constantBuffer (c.channels);
@@ -106,7 +139,7 @@ TEST (BlockPath, ChoosesTheInputChannel)
 
 TEST (BlockPath, MeterSeesTheGainAdjustedInput)
 {
-    TorvoAudioProcessor processor;
+    SpineProcessor processor;
     auto& meter = processor.getMeterSource();
     EXPECT_FALSE (meter.checkNewDataFlag());
 
@@ -146,7 +179,7 @@ TEST (BlockPath, ReverbMixesWetAndDryAndFxTakesItOut)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        TorvoAudioProcessor processor;
+        SpineProcessor processor;
         setParameter (processor, "effects_reverb_on", 1.0f);
         setParameter (processor, "effects_reverb_mix", c.mix);
         setParameter (processor, "fx", c.fx ? 1.0f : 0.0f);

@@ -26,6 +26,7 @@ namespace
     };
 }
 
+// Defaults are the layout's; the first amp's preset may have moved the current values.
 TEST (Parameters, LayoutHasTheTwentyFourParametersInHostOrder)
 {
     TorvoAudioProcessor processor;
@@ -45,7 +46,7 @@ TEST (Parameters, LayoutHasTheTwentyFourParametersInHostOrder)
         {
             auto* flag = dynamic_cast<juce::AudioParameterBool*> (withId);
             ASSERT_NE (flag, nullptr);
-            EXPECT_FALSE (flag->get());
+            EXPECT_EQ (static_cast<juce::AudioProcessorParameter*> (flag)->getDefaultValue(), 0.0f);
         }
         else
         {

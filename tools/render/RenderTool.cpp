@@ -193,8 +193,8 @@ juce::String RenderTool::render (const Options& options)
     juce::AudioBuffer<float> block (2, options.blockSize);
     juce::MidiBuffer midi;
 
-    // Pre-roll of silence: the stages load their responses in the background and the amp
-    // stage fades in after its amp definition arrives.
+    // Pre-roll of silence at real-time pace: the stages load their responses in the background
+    // and the amp stage's mute after a new amp definition runs on the clock.
     const auto prerollBlocks = (int) std::ceil (options.prerollSeconds * sampleRate / options.blockSize);
     const auto blockMillis = 1000.0 * options.blockSize / sampleRate;
 
@@ -202,7 +202,7 @@ juce::String RenderTool::render (const Options& options)
     {
         block.clear();
         processor.processBlock (block, midi);
-        juce::Thread::sleep (juce::jmax (0, (int) (blockMillis * 0.25)));
+        juce::Thread::sleep (juce::jmax (1, juce::roundToInt (blockMillis)));
     }
 
     options.output.deleteFile();

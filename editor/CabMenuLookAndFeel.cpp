@@ -1,0 +1,8 @@
+#include "CabMenuLookAndFeel.h"
+
+#include "AmpLookAndFeel.h"
+
+CabMenuLookAndFeel::CabMenuLookAndFeel()
+{
+    AmpLookAndFeel::setPanelColours (*this);
+}

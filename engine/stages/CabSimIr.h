@@ -1,0 +1,24 @@
+#pragma once
+
+#include "../AmpCollection.h"
+#include "IRProcessor.h"
+
+// Cabinet stage: a factory cabinet or the user's file, as the processor's cabinet choice says.
+class CabSimIr : public IRProcessor
+{
+public:
+    // The selection belongs to the processor and outlives the stage.
+    CabSimIr (std::shared_ptr<SoundSettings> settings, float gain, const AmpCollection* selection);
+    ~CabSimIr() override;
+
+    void setSoundSettings (std::shared_ptr<SoundSettings> settings) override;
+
+private:
+    // Takes the response the selection names; false when it names none (factory index outside
+    // the list, or a factory entry without data), which keeps the previous response.
+    bool chooseResponse();
+
+    const AmpCollection* selection = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CabSimIr)
+};

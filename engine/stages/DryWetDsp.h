@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+// Blends a processed block with the copy of its unprocessed input: mix x wet + (1 - mix) x dry.
+// The owner fills `dry` and sets `mix` before each process.
+class DryWetDsp : public juce::dsp::ProcessorBase
+{
+public:
+    DryWetDsp();
+    ~DryWetDsp() override;
+
+    void prepare (const juce::dsp::ProcessSpec& spec) override;
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
+    void reset() override;
+
+    // Copies the first numSamples of the block into `dry` (at most its prepared size).
+    void copyDry (const juce::dsp::AudioBlock<float>& block) noexcept;
+
+    float mix = 0.5f;
+    juce::AudioBuffer<float> dry;
+
+private:
+    // Immediate gains: never given a sample rate, so no ramp.
+    juce::dsp::Gain<float> wetGain;
+    juce::dsp::Gain<float> dryGain;
+    int drySamples = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DryWetDsp)
+};

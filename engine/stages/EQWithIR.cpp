@@ -1,0 +1,148 @@
+#include "EQWithIR.h"
+
+#include "../EmbeddedResources.h"
+
+EQWithIR::EQWithIR (std::shared_ptr<SoundSettings> settings, int bandToUse)
+    : TorvoAudioProcessorBase (std::move (settings)),
+      band (bandToUse)
+{
+}
+
+EQWithIR::~EQWithIR() = default;
+
+const EqBandSetting* EQWithIR::getBandSetting (const SoundSettings& settings) const noexcept
+{
+    if (band < 0 || (size_t) band >= settings.eqBands.size())
+        return nullptr;
+
+    return &settings.eqBands[(size_t) band];
+}
+
+void EQWithIR::loadBandIr (const juce::String& name, const SoundSettings* settings, PendingIrLoad& target)
+{
+    if (name.startsWith ("memory:"))
+    {
+        auto resourceName = name;
+        int size = 0;
+        const auto* data = getEmbeddedResource (resourceName, size);
+        const auto limit = settings != nullptr ? juce::jmax (0, settings->eqSampleLimit) : 0;
+
+        if (data != nullptr && size > 0 && PendingIrLoad::isReadableAudio (data, (size_t) size))
+            target.postMemory (data, (size_t) size, (size_t) limit, true);
+        else
+            target.postReset();
+
+        return;
+    }
+
+    const auto file = name.isEmpty() ? juce::File() : juce::File::getCurrentWorkingDirectory().getChildFile (name);
+
+    if (PendingIrLoad::isReadableAudio (file))
+        target.postFile (file, 0, true);
+    else
+        target.postReset();
+}
+
+void EQWithIR::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    if (sampleRate <= 0.0 || maximumExpectedSamplesPerBlock <= 0)
+        return;
+
+    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) maximumExpectedSamplesPerBlock, 1 };
+    maxBlockSize = maximumExpectedSamplesPerBlock;
+    dryWet.prepare (spec);
+
+    const auto settings = soundSettings;
+    const auto* setting = settings != nullptr ? getBandSetting (*settings) : nullptr;
+
+    // Not running on the audio thread now: the loads are handed over at once.
+    lowConvolution.prepare (spec);
+    prepared = true;
+
+    if (setting != nullptr)
+        loadBandIr (setting->lowIrFileName, settings.get(), pendingLow);
+
+    hasLow = pendingLow.applyTo (lowConvolution) || hasLow;
+    lowConvolution.reset();
+
+    highConvolution.prepare (spec);
+
+    if (setting != nullptr)
+        loadBandIr (setting->highIrFileName, settings.get(), pendingHigh);
+
+    hasHigh = pendingHigh.applyTo (highConvolution) || hasHigh;
+    highConvolution.reset();
+}
+
+void EQWithIR::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    if (maxBlockSize <= 0 || parameterValue == nullptr || buffer.getNumChannels() < 1)
+        return;
+
+    hasLow = pendingLow.applyTo (lowConvolution) || hasLow;
+    hasHigh = pendingHigh.applyTo (highConvolution) || hasHigh;
+
+    const auto k = parameterValue->load (std::memory_order_relaxed);
+    const auto wet = gains.load (std::memory_order_acquire);
+    const auto g = wet.gain + k * wet.realisticGain;
+    const auto useLow = k < 0.5f;
+    auto& convolution = useLow ? lowConvolution : highConvolution;
+    const auto runConvolution = useLow ? hasLow : hasHigh;
+
+    dryWet.mix = std::abs (2.0f * k - 1.0f);
+
+    const auto numSamples = buffer.getNumSamples();
+    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), 1, (size_t) numSamples);
+
+    // Blocks larger than prepared run in pieces of the prepared size.
+    for (int start = 0; start < numSamples; start += maxBlockSize)
+    {
+        auto piece = block.getSubBlock ((size_t) start, (size_t) juce::jmin (maxBlockSize, numSamples - start));
+        const juce::dsp::ProcessContextReplacing<float> context (piece);
+
+        dryWet.copyDry (piece);
+
+        if (runConvolution)
+            convolution.process (context);
+
+        if (g == 0.0f)
+            piece.clear();
+        else if (g != 1.0f)
+            piece.multiplyBy (g);
+
+        dryWet.process (context);
+    }
+}
+
+void EQWithIR::reset()
+{
+    dryWet.reset();
+
+    if (maxBlockSize > 0)
+    {
+        lowConvolution.reset();
+        highConvolution.reset();
+    }
+}
+
+void EQWithIR::setSoundSettings (std::shared_ptr<SoundSettings> settings)
+{
+    TorvoAudioProcessorBase::setSoundSettings (settings);
+
+    // Without an amp model the band keeps its responses and gains.
+    const auto* setting = settings != nullptr ? getBandSetting (*settings) : nullptr;
+
+    if (setting == nullptr)
+        return;
+
+    if (prepared)
+    {
+        if (setting->highIrFileName.isNotEmpty())
+            loadBandIr (setting->highIrFileName, settings.get(), pendingHigh);
+
+        if (setting->lowIrFileName.isNotEmpty())
+            loadBandIr (setting->lowIrFileName, settings.get(), pendingLow);
+    }
+
+    gains.store ({ setting->gain, setting->realisticGain }, std::memory_order_release);
+}

@@ -1,0 +1,7 @@
+#include "EffectsOdAudioProcessor.h"
+
+namespace Effects_OD
+{
+    AudioProcessor::AudioProcessor() = default;
+    AudioProcessor::~AudioProcessor() = default;
+}

@@ -1,0 +1,53 @@
+#include "GainProcessor.h"
+
+GainProcessor::GainProcessor (std::shared_ptr<SoundSettings> settings, int kindToUse)
+    : TorvoAudioProcessorBase (std::move (settings)),
+      kind (kindToUse)
+{
+    dspGain.setGainLinear (1.0f);
+    dspGain.setRampDurationSeconds (0.0);
+}
+
+GainProcessor::~GainProcessor() = default;
+
+const juce::String GainProcessor::getName() const
+{
+    return "Input Gain";
+}
+
+void GainProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    dspGain.prepare ({ sampleRate, (juce::uint32) juce::jmax (0, maximumExpectedSamplesPerBlock), 1 });
+}
+
+void GainProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    if (parameterValue == nullptr)
+        return;
+
+    const auto value = parameterValue->load (std::memory_order_relaxed);
+    const auto current = range.load (std::memory_order_acquire);
+    const float dB = value * (current.maxDb - current.minDb) + current.minDb;
+
+    dspGain.setGainLinear (juce::Decibels::decibelsToGain (dB));
+
+    juce::dsp::AudioBlock<float> block (buffer);
+    dspGain.process (juce::dsp::ProcessContextReplacing<float> (block));
+}
+
+void GainProcessor::reset()
+{
+    dspGain.reset();
+}
+
+void GainProcessor::setSoundSettings (std::shared_ptr<SoundSettings> settings)
+{
+    TorvoAudioProcessorBase::setSoundSettings (settings);
+
+    // Without an amp model the stage keeps its range.
+    if (settings == nullptr || kind < 0 || (size_t) kind >= settings->maxMin.size())
+        return;
+
+    const auto& pair = settings->maxMin[(size_t) kind];
+    range.store ({ pair.min, pair.max }, std::memory_order_release);
+}

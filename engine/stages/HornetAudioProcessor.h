@@ -1,0 +1,58 @@
+#pragma once
+
+#include "ChebyIILowPass.h"
+
+#include <vector>
+
+// Oversampling engine of the model stages: a model that runs at factor x the base rate between
+// two anti-alias low-passes (order 6, 9 dB stop band, from the base Nyquist frequency up).
+// A model derives from it and supplies process and update; run() performs the whole block path.
+class HornetAudioProcessor
+{
+public:
+    using AntiAliasFilter = Dsp::ChebyIILowPass<6, 1>;
+
+    HornetAudioProcessor();
+    virtual ~HornetAudioProcessor();
+
+    // factor = n, or 1 below 1; designs both anti-alias filters, then update().
+    virtual void setOversamplingFactor (int n);
+    virtual void setMix (double newMix);
+    // Both filters back to pass-through with cleared state, then designed again.
+    virtual void resetFilters();
+    virtual void setSampleRate (int newSampleRate);
+    virtual void setNumChannels (int newNumChannels);
+
+    // Runs frames x numChannels interleaved samples in place at the model's rate.
+    virtual void process (double* samples, int frames) = 0;
+    // Recomputes everything that depends on the rate.
+    virtual void update() = 0;
+
+    // Sizes the scratch buffers for blocks of maximumFrames at the current factor and channel
+    // count (2048 frames until called). Call off the audio thread; larger blocks run in pieces.
+    void prepareRun (int maximumFrames);
+
+    // One block in place, interleaved by frame. Below factor 2: the model on the block, mixed
+    // with the dry input. Otherwise: zero-order-hold upsampling, upFilter, the model, the mix,
+    // downFilter, and every factor-th sample kept. Never allocates.
+    void run (double* samples, int frames) noexcept;
+
+    int getOversampledRate() const noexcept { return factor * sampleRate; }
+
+    int sampleRate = 44100;
+    int factor = 1;
+    double numChannels = 1.0;
+    double mix = 1.0;
+    AntiAliasFilter upFilter;
+    AntiAliasFilter downFilter;
+
+private:
+    void designFilters() noexcept;
+    void runDirect (double* samples, int frames, int channels) noexcept;
+    void runOversampled (double* samples, int frames, int channels) noexcept;
+
+    std::vector<double> upsampled, dry;
+
+    HornetAudioProcessor (const HornetAudioProcessor&) = delete;
+    HornetAudioProcessor& operator= (const HornetAudioProcessor&) = delete;
+};

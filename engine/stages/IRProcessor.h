@@ -1,0 +1,47 @@
+#pragma once
+
+#include "PendingIrLoad.h"
+#include "TorvoAudioProcessorBase.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <atomic>
+
+// Convolution stage: the block runs through one impulse response, then is scaled by 1 + gain.
+// Subclasses choose the response (irName or rawData) and call loadIr.
+class IRProcessor : public TorvoAudioProcessorBase
+{
+public:
+    IRProcessor (std::shared_ptr<SoundSettings> settings, float gain);
+    ~IRProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlock;
+    void reset() override;
+
+    // Hands the current response to the convolution (message thread or preparation).
+    void loadIr();
+
+    float getGain() const noexcept { return gain.load (std::memory_order_relaxed); }
+
+protected:
+    // Read once per block by the audio thread.
+    std::atomic<float> gain;
+    juce::String irName;
+    const void* rawData = nullptr;
+    int rawSize = 0;
+    juce::dsp::Convolution convolution;
+    std::atomic<bool> prepared { false };
+    std::atomic<double> sampleRate { 0.0 };
+
+private:
+    PendingIrLoad pendingLoad;
+
+    // Touched only where the convolution runs (audio thread, preparation).
+    int maxBlockSize = 0;
+    bool hasResponse = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (IRProcessor)
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+// The filter between the first and second preamp stage, driven by the definition's drive value.
+class InputFilter
+{
+public:
+    virtual ~InputFilter() = default;
+
+    // x is the definition's drive value (0 .. 1); recomputes the coefficients from x and rate.
+    virtual void setValue (double x) noexcept = 0;
+
+    // Filters one sample in place.
+    virtual void process (double& sample) noexcept = 0;
+
+    double cornerHz = 0.0;
+    double level = 0.0;
+    int rate = 44100;
+};

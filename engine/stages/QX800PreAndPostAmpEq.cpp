@@ -1,0 +1,106 @@
+#include "QX800PreAndPostAmpEq.h"
+
+#include "EQWithIR.h"
+
+#include <iterator>
+
+namespace
+{
+    // First-edition data: the EQ response of each amp model of the first edition's amp list
+    // (model name, source file name of the embedded response).
+    struct EqResponseEntry
+    {
+        const char* ampName;
+        const char* resourceName;
+    };
+
+    constexpr EqResponseEntry firstEditionEqResponses[] {
+        { "Aurora",   "mne1TrR9Ai" },
+        { "Copper",   "sGYELv5KuB" },
+        { "Ember",    "yBOHthJB9m" },
+        { "Obsidian", "mQ42rikP5A" },
+    };
+}
+
+QX800PreAndPostAmpEq::QX800PreAndPostAmpEq (std::shared_ptr<SoundSettings> settings)
+    : TorvoAudioProcessorBase (std::move (settings))
+{
+}
+
+QX800PreAndPostAmpEq::~QX800PreAndPostAmpEq() = default;
+
+juce::String QX800PreAndPostAmpEq::getResponseName (const SoundSettings* settings)
+{
+    if (settings == nullptr)
+        return {};
+
+    for (const auto& entry : firstEditionEqResponses)
+        if (settings->name == entry.ampName)
+            return juce::String ("memory:") + entry.resourceName;
+
+    return {};
+}
+
+void QX800PreAndPostAmpEq::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    if (sampleRate <= 0.0 || maximumExpectedSamplesPerBlock <= 0)
+        return;
+
+    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) maximumExpectedSamplesPerBlock, 1 };
+    maxBlockSize = maximumExpectedSamplesPerBlock;
+    dryWet.prepare (spec);
+
+    const auto settings = soundSettings;
+    const auto name = getResponseName (settings.get());
+
+    convolution.prepare (spec);
+    prepared = true;
+
+    // Not running on the audio thread now: the load is handed over at once.
+    EQWithIR::loadBandIr (name, settings.get(), pendingLoad);
+    hasResponse = pendingLoad.applyTo (convolution) || hasResponse;
+    convolution.reset();
+}
+
+void QX800PreAndPostAmpEq::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    if (maxBlockSize <= 0 || parameterValue == nullptr || buffer.getNumChannels() < 1)
+        return;
+
+    // Taken while idle too, so a new model's response is prepared before the knob comes up.
+    hasResponse = pendingLoad.applyTo (convolution) || hasResponse;
+
+    const auto m = parameterValue->load (std::memory_order_relaxed);
+
+    if (! (m > 0.5f))
+        return;
+
+    const auto g = 10.0f * m;
+    dryWet.mix = std::abs (2.0f * m - 1.0f);
+
+    const auto numSamples = buffer.getNumSamples();
+    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), 1, (size_t) numSamples);
+
+    // Blocks larger than prepared run in pieces of the prepared size.
+    for (int start = 0; start < numSamples; start += maxBlockSize)
+    {
+        auto piece = block.getSubBlock ((size_t) start, (size_t) juce::jmin (maxBlockSize, numSamples - start));
+        const juce::dsp::ProcessContextReplacing<float> context (piece);
+
+        dryWet.copyDry (piece);
+
+        if (hasResponse)
+            convolution.process (context);
+
+        piece.multiplyBy (g);
+        dryWet.process (context);
+    }
+}
+
+void QX800PreAndPostAmpEq::setSoundSettings (std::shared_ptr<SoundSettings> settings)
+{
+    TorvoAudioProcessorBase::setSoundSettings (settings);
+
+    if (prepared && settings != nullptr)
+        EQWithIR::loadBandIr (getResponseName (settings.get()), settings.get(), pendingLoad);
+}

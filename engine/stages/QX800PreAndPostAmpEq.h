@@ -1,0 +1,44 @@
+#pragma once
+
+#include "DryWetDsp.h"
+#include "PendingIrLoad.h"
+#include "TorvoAudioProcessorBase.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <atomic>
+
+// Impulse-response EQ after the amp model, driven by "master": idle up to the knob's middle,
+// above it output = (2m - 1) x 10m x conv(x) + (2 - 2m) x x, with a response per amp model.
+class QX800PreAndPostAmpEq : public TorvoAudioProcessorBase
+{
+public:
+    explicit QX800PreAndPostAmpEq (std::shared_ptr<SoundSettings> settings);
+    ~QX800PreAndPostAmpEq() override;
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlock;
+
+    void setSoundSettings (std::shared_ptr<SoundSettings> settings) override;
+
+    // "memory:" + the embedded response for the amp model's name, or empty for a model
+    // without one.
+    static juce::String getResponseName (const SoundSettings* settings);
+
+    // Set by the graph builder before the stage first runs.
+    const std::atomic<float>* parameterValue = nullptr;
+
+private:
+    juce::dsp::Convolution convolution;
+    std::atomic<bool> prepared { false };
+    DryWetDsp dryWet;
+
+    PendingIrLoad pendingLoad;
+
+    // Touched only where the convolution runs (audio thread, preparation).
+    int maxBlockSize = 0;
+    bool hasResponse = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QX800PreAndPostAmpEq)
+};

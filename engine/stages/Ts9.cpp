@@ -1,0 +1,67 @@
+#include "Ts9.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    // Rational soft clip, limited to +-1.
+    double shape (double u) noexcept
+    {
+        const double v = 0.1071000671 * u + u / (0.37011709966 * u * u + 1.1605589854);
+        return std::clamp (v, -1.0, 1.0);
+    }
+
+    constexpr double shelfCornerHz = 1600.0;
+    constexpr double shelfGainDb = 15.0;
+    constexpr double shelfSlope = 0.707;
+    constexpr double finalGain = 11.091748152623481;   // about +20.9 dB
+}
+
+ts9::ts9()
+{
+    update();
+}
+
+ts9::~ts9() = default;
+
+void ts9::update()
+{
+    // The filter records add their own 1e-23 to every input, so process() passes the plain values.
+    const double fs = (double) getOversampledRate();
+
+    inputHighPass.setHighPass (720.0, fs);
+    driveLowPass.setLowPass (lowPassFrequency, fs);
+    outputLowPass.setLowPass ((double) 723.4f, fs);
+    highShelf.setup ((double) sampleRate, (double) factor * shelfCornerHz, shelfGainDb, shelfSlope);
+    toneHighPass.setHighPass (3170.0, fs);
+}
+
+void ts9::updateDriveLowPass() noexcept
+{
+    driveLowPass.setLowPass (lowPassFrequency, (double) getOversampledRate());
+}
+
+void ts9::process (double* samples, int frames)
+{
+    const int count = frames * std::max (1, (int) numChannels);
+    const double driveFactor = 1.0 - 0.7 * driveAmount;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const double x = samples[i];
+
+        const double h = inputHighPass.process (preGain * x * 0.8);
+        const double c = h > 0.0 ? 1.0 - std::exp (-h) : std::exp (h) - 1.0;
+        const double w = driveLowPass.process (c);
+
+        const double s = 0.33 * shape (3.0 * (x + w));
+
+        const double low = outputLowPass.process (s);
+        const double n = toneHighPass.process (0.822172 * low);
+        const double high = highShelf.processSample (0, low);
+
+        const double y = (tone * high + (1.0 - tone) * (low - n)) * level * driveFactor;
+        samples[i] = 0.33 * shape (y * finalGain * 3.0);
+    }
+}

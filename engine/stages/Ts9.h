@@ -1,0 +1,40 @@
+#pragma once
+
+#include "BiquadHighShelf.h"
+#include "EffectsOdAudioProcessor.h"
+#include "FirstOrderFilter.h"
+
+// The overdrive model: pre-gain and a 720 Hz high-pass into an exponential soft clipper and a
+// drive low-pass, added back to the clean input; a waveshaper, a 723.4 Hz low-pass, a tone blend
+// of a 1.6 kHz high shelf against a high-cut path, the level, and a final waveshaper.
+class ts9 : public Effects_OD::AudioProcessor
+{
+public:
+    ts9();
+    ~ts9() override;
+
+    // Runs frames x numChannels interleaved samples in place.
+    void process (double* samples, int frames) override;
+
+    // The fixed filters from the integer rate and the factor.
+    void update() override;
+
+    // The drive low-pass at lowPassFrequency for the current rate.
+    void updateDriveLowPass() noexcept;
+
+    double preGain = 0.0;
+    double lowPassFrequency = 20000.0;
+    double tone = 0.5;
+    double level = 0.0;
+    double driveAmount = 0.0;
+
+    FirstOrderFilter inputHighPass;
+    FirstOrderFilter driveLowPass;
+    FirstOrderFilter outputLowPass;
+    FirstOrderFilter toneHighPass;
+    Dsp::BiquadHighShelf<1> highShelf;
+
+private:
+    ts9 (const ts9&) = delete;
+    ts9& operator= (const ts9&) = delete;
+};

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "FirstOrderFilter.h"
+#include "HornetAudioProcessor.h"
+#include "InputFilter.h"
+#include "ToneStack.h"
+#include "TubeStage.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <memory>
+
+// The tube model: preamp triode stages with the input filter after the first, master gain,
+// presence boost and a push-pull power stage, all at the oversampled rate.
+class TubeAmp : public HornetAudioProcessor
+{
+public:
+    static constexpr int maxPreampStages = 4;
+
+    TubeAmp();
+    ~TubeAmp() override;
+
+    void process (double* samples, int frames) override;
+    void update() override;
+
+    double processSample (double x) noexcept;
+
+    // Installs a new input filter and hands back the one it replaces (to be released by the caller).
+    std::unique_ptr<InputFilter> exchangeInputFilter (std::unique_ptr<InputFilter> newFilter) noexcept;
+
+    std::array<TubeStage, maxPreampStages> preampStages;
+    int preampStageCount = 3;
+    int rate = 44100;
+    std::unique_ptr<InputFilter> inputFilter;
+    TubeStage powerStageA;
+    TubeStage powerStageB;
+    double bass = 0.5, middle = 0.5, treble = 0.5;
+    double masterGain = 0.5;
+    double presenceHz = 20000.0;
+    bool toneStackOn = true;
+    ToneStack toneStack;
+    FirstOrderFilter presenceFilter;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TubeAmp)
+};

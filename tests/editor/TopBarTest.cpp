@@ -1,0 +1,299 @@
+#include "EditorTestSupport.h"
+
+#include <thread>
+
+using namespace EditorTest;
+
+namespace
+{
+    struct TopBarTest : ::testing::Test
+    {
+        std::unique_ptr<TorvoAudioProcessor> processor = makeProcessor();
+        OpenEditor editor { *processor };
+        AmpTopBar& topBar = *editor->mainComponent.ampTopBar;
+
+        juce::ComboBox& ampBox()    { return *findChildAt<juce::ComboBox> (topBar, { 20, 32, 200, 39 }); }
+        juce::ComboBox& presetBox() { return *findChildAt<juce::ComboBox> (topBar, { 252, 32, 200, 39 }); }
+        juce::TextEditor& nameField() { return *findChild<juce::TextEditor> (topBar); }
+        juce::TextButton& button (const char* text) { return *findTextButton (topBar, text); }
+
+        SoundSettings& ampA() { return *processor->getAmpCollection().amps[0]; }
+        SoundSettings& ampB() { return *processor->getAmpCollection().amps[1]; }
+
+        void press (int keyCode)
+        {
+            nameField().keyPressed (juce::KeyPress (keyCode));
+            pump();
+        }
+
+        // The names stored in an amp's user-preset file.
+        juce::StringArray storedPresetNames (SoundSettings& amp)
+        {
+            juce::StringArray names;
+            juce::PropertiesFile file (amp.options);
+
+            if (auto xml = juce::parseXML (file.getValue ("Presets")))
+                for (auto* preset : xml->getChildIterator())
+                    names.add (preset->getStringAttribute ("name"));
+
+            return names;
+        }
+
+        juce::StringArray listedPresets()
+        {
+            juce::StringArray names;
+            for (int i = 0; i < presetBox().getNumItems(); ++i)
+                names.add (presetBox().getItemText (i));
+            return names;
+        }
+    };
+}
+
+TEST_F (TopBarTest, ListsShowTheCurrentAmpAndPreset)
+{
+    EXPECT_EQ (ampBox().getNumItems(), 2);
+    EXPECT_EQ (ampBox().getText(), "Test Amp A");
+    EXPECT_EQ (listedPresets(), juce::StringArray ({ "Clean", "Crunch" }));
+    EXPECT_EQ (presetBox().getText(), "Clean");
+
+    auto* ampLabel = findChild<juce::Label> (topBar, [] (juce::Label& l) { return l.getText() == "AMP"; });
+    auto* presetLabel = findChild<juce::Label> (topBar, [] (juce::Label& l) { return l.getText() == "PRESET\n"; });
+    ASSERT_NE (ampLabel, nullptr);
+    ASSERT_NE (presetLabel, nullptr);
+    EXPECT_FLOAT_EQ (ampLabel->getFont().getHeight(), 15.0f);
+    EXPECT_EQ (ampLabel->findColour (juce::Label::textColourId).getARGB(), 0xfff2f2f2u);
+}
+
+TEST_F (TopBarTest, ListsOfATopBarWithoutProcessorStayEmpty)
+{
+    AmpTopBar lone;
+    lone.refreshAmpList();
+    lone.refreshPresetList();
+
+    auto* box = findChild<juce::ComboBox> (lone);
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (box->getNumItems(), 0);
+    EXPECT_EQ (box->getSelectedId(), 0);
+
+    // Saving shows the field, the second click hides it again and stores nothing.
+    lone.saveUserPreset();
+    EXPECT_TRUE (findChild<juce::TextEditor> (lone)->isVisible());
+    lone.saveUserPreset();
+    EXPECT_FALSE (findChild<juce::TextEditor> (lone)->isVisible());
+    lone.deleteUserPreset();
+    pump();
+    EXPECT_EQ (currentAlert(), nullptr);
+}
+
+TEST_F (TopBarTest, SaveShowsTheFieldThenSavesUntitled)
+{
+    const auto presetsBefore = ampA().presets.size();
+
+    topBar.buttonClicked (&button ("SAVE"));
+    EXPECT_TRUE (nameField().isVisible());
+    EXPECT_EQ (nameField().getTextToShowWhenEmpty(), "Name Your Preset");
+    EXPECT_EQ (ampA().presets.size(), presetsBefore);
+
+    setValue (*processor, "drive", 0.37f);
+    topBar.buttonClicked (&button ("SAVE"));
+
+    ASSERT_EQ (ampA().presets.size(), presetsBefore + 1);
+    const auto& saved = *ampA().presets.back();
+    EXPECT_EQ (saved.name, "Untitled");
+    EXPECT_TRUE (saved.isUserPreset);
+    ASSERT_NE (saved.state, nullptr);
+    EXPECT_EQ (saved.state->getTagName(), parameterStateType);
+    auto* drive = saved.state->getChildByAttribute ("id", "drive");
+    ASSERT_NE (drive, nullptr);
+    EXPECT_NEAR (drive->getDoubleAttribute ("value"), 0.37, 1.0e-6);
+
+    EXPECT_EQ (ampA().currentPreset, (int) presetsBefore);
+    EXPECT_EQ (presetBox().getText(), "Untitled");
+    EXPECT_EQ (storedPresetNames (ampA()), juce::StringArray ({ "Untitled" }));
+    EXPECT_FALSE (nameField().isVisible());
+    EXPECT_TRUE (nameField().isEmpty());
+}
+
+TEST_F (TopBarTest, NewPresetCarriesTheCabinetChoice)
+{
+    auto& selection = processor->getAmpCollection();
+    selection.selectedFactoryIr = 2;
+    selection.cabIrOn = false;
+    selection.customIrFilename = "/home/player/Music/IRs/cab.wav";
+
+    topBar.saveUserPreset();
+    topBar.saveUserPreset();
+
+    const auto& saved = *ampA().presets.back();
+    EXPECT_EQ (saved.factoryCabIrIndex, 2);
+    EXPECT_FALSE (saved.cabInUse);
+    EXPECT_EQ (saved.customIRFileName, "/home/player/Music/IRs/cab.wav");
+}
+
+TEST_F (TopBarTest, ReturnSavesTheTypedNameAndEscapeCancels)
+{
+    topBar.saveUserPreset();
+    nameField().setText ("My Tone ");
+    press (juce::KeyPress::returnKey);
+
+    EXPECT_EQ (ampA().presets.back()->name, "My Tone ");
+    EXPECT_FALSE (nameField().isVisible());
+    EXPECT_TRUE (nameField().isEmpty());
+
+    const auto count = ampA().presets.size();
+    topBar.saveUserPreset();
+    nameField().setText ("Not this one");
+    press (juce::KeyPress::escapeKey);
+
+    EXPECT_EQ (ampA().presets.size(), count);
+    EXPECT_FALSE (nameField().isVisible());
+    EXPECT_TRUE (nameField().isEmpty());
+
+    // One name may be used twice.
+    for (int i = 0; i < 2; ++i)
+    {
+        topBar.saveUserPreset();
+        nameField().setText ("Twin");
+        press (juce::KeyPress::returnKey);
+    }
+
+    EXPECT_EQ (listedPresets(), juce::StringArray ({ "Clean", "Crunch", "My Tone ", "Twin", "Twin" }));
+    EXPECT_EQ (storedPresetNames (ampA()), juce::StringArray ({ "My Tone ", "Twin", "Twin" }));
+}
+
+TEST_F (TopBarTest, DeletingAFactoryPresetDoesNothing)
+{
+    topBar.buttonClicked (&button ("DELETE"));
+    pump();
+
+    EXPECT_EQ (currentAlert(), nullptr);
+    EXPECT_EQ (ampA().presets.size(), 2u);
+    EXPECT_EQ (presetBox().getText(), "Clean");
+}
+
+TEST_F (TopBarTest, DeletingAUserPresetAsksFirst)
+{
+    topBar.saveUserPreset();
+    nameField().setText ("Keeper");
+    topBar.saveUserPreset();
+    topBar.saveUserPreset();
+    nameField().setText ("Doomed");
+    topBar.saveUserPreset();
+    setValue (*processor, "bass", 0.91f);
+
+    topBar.buttonClicked (&button ("DELETE"));
+    ASSERT_TRUE (pumpUntil ([] { return currentAlert() != nullptr; }));
+    EXPECT_EQ (currentAlert()->getName(), "Are you sure?");
+    EXPECT_TRUE (currentAlert()->getDescription().endsWith ("Do you want to delete Doomed preset?"));
+
+    clickAlertButton ("No");
+    EXPECT_EQ (listedPresets(), juce::StringArray ({ "Clean", "Crunch", "Keeper", "Doomed" }));
+
+    topBar.buttonClicked (&button ("DELETE"));
+    clickAlertButton ("Yes");
+
+    EXPECT_EQ (listedPresets(), juce::StringArray ({ "Clean", "Crunch", "Keeper" }));
+    EXPECT_EQ (ampA().currentPreset, 0);
+    EXPECT_EQ (presetBox().getText(), "Clean");
+    EXPECT_EQ (storedPresetNames (ampA()), juce::StringArray ({ "Keeper" }));
+    // The parameters keep the deleted preset's values.
+    EXPECT_NEAR (valueOf (*processor, "bass"), 0.91f, 1.0e-6f);
+}
+
+TEST_F (TopBarTest, AnswerAfterThePanelClosedChangesNothing)
+{
+    topBar.saveUserPreset();
+    topBar.saveUserPreset();
+    ASSERT_EQ (ampA().presets.size(), 3u);
+
+    topBar.deleteUserPreset();
+    ASSERT_TRUE (pumpUntil ([] { return currentAlert() != nullptr; }));
+
+    editor.editor.reset();
+    clickAlertButton ("Yes");
+
+    EXPECT_EQ (ampA().presets.size(), 3u);
+}
+
+TEST_F (TopBarTest, ChoosingAnAmpAppliesItsPresetAndRepaints)
+{
+    setValue (*processor, "input", 0.65f);
+    setValue (*processor, "output", 0.35f);
+    EXPECT_EQ (pixelOf (*editor, 100, 350), backgroundA);
+
+    ampBox().setSelectedItemIndex (1, juce::sendNotificationSync);
+    pump();
+
+    EXPECT_EQ (processor->getAmpCollection().currentAmpIndex.load(), 1);
+    EXPECT_NEAR (valueOf (*processor, "drive"), 0.9f, 1.0e-6f);
+    // Input and output follow the player, not the preset.
+    EXPECT_NEAR (valueOf (*processor, "input"), 0.65f, 1.0e-6f);
+    EXPECT_NEAR (valueOf (*processor, "output"), 0.35f, 1.0e-6f);
+    // The preset's cabinet choice comes with it.
+    EXPECT_FALSE (processor->getAmpCollection().cabIrOn.load());
+    EXPECT_EQ (processor->getAmpCollection().selectedFactoryIr, 2);
+
+    EXPECT_EQ (ampBox().getText(), "Test Amp B");
+    EXPECT_EQ (listedPresets(), juce::StringArray ({ "Lead" }));
+    EXPECT_EQ (presetBox().getText(), "Lead");
+    EXPECT_EQ (pixelOf (*editor, 100, 350), backgroundB);
+}
+
+TEST_F (TopBarTest, ChoosingAPresetAppliesIt)
+{
+    presetBox().setSelectedItemIndex (1, juce::sendNotificationSync);
+    pump();
+
+    EXPECT_EQ (ampA().currentPreset, 1);
+    EXPECT_NEAR (valueOf (*processor, "drive"), 0.8f, 1.0e-6f);
+    EXPECT_NEAR (valueOf (*processor, "bass"), 0.6f, 1.0e-6f);
+    EXPECT_EQ (presetBox().getText(), "Crunch");
+}
+
+TEST_F (TopBarTest, StateRestoredOnAnotherThreadRefreshesOnTheMessageThread)
+{
+    ampB().presets.push_back (makePreset (*processor, "Second", {}));
+    processor->getAmpCollection().currentAmpIndex = 1;
+    ampB().currentPreset = 1;
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+    processor->getAmpCollection().currentAmpIndex = 0;
+    ampB().currentPreset = 0;
+
+    std::thread host ([&] { processor->setStateInformation (state.getData(), (int) state.getSize()); });
+    host.join();
+
+    EXPECT_TRUE (pumpUntil ([&] { return ampBox().getText() == "Test Amp B"; }));
+    EXPECT_EQ (presetBox().getText(), "Second");
+}
+
+TEST_F (TopBarTest, PedalboardButtonTogglesThePedalboard)
+{
+    auto& board = editor->mainComponent.getEffectsBar();
+    auto& pedalboardButton = button ("PEDALBOARD");
+    EXPECT_EQ (pedalboardButton.getBounds(), juce::Rectangle<int> (742, 32, 200, 39));
+    ASSERT_FALSE (board.isVisible());
+
+    pedalboardButton.triggerClick();
+    EXPECT_TRUE (pumpUntil ([&] { return board.isVisible(); }));
+    pedalboardButton.triggerClick();
+    EXPECT_TRUE (pumpUntil ([&] { return ! board.isVisible(); }));
+    EXPECT_EQ (pedalboardButton.getButtonText(), "PEDALBOARD");
+}
+
+TEST_F (TopBarTest, AFailedPresetWriteIsShown)
+{
+    // A folder that cannot be made: its parent is a file.
+    auto blocker = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("blocker");
+    ASSERT_TRUE (blocker.replaceWithText ("not a folder"));
+    ampA().options.folderName = blocker.getChildFile ("presets").getFullPathName();
+
+    topBar.saveUserPreset();
+    topBar.saveUserPreset();
+
+    const auto alert = takeAlert();
+    EXPECT_EQ (alert.title, "Presets not saved");
+    EXPECT_TRUE (alert.description.contains ("Test Amp A"));
+    // The preset stays in the list for this session.
+    EXPECT_EQ (presetBox().getText(), "Untitled");
+}

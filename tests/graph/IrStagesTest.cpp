@@ -1,0 +1,242 @@
+#include "stages/AmpIr.h"
+#include "stages/CabSimIr.h"
+
+#include "GraphTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+using graphtest::normalised;
+
+namespace
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 64;
+
+    const std::vector<float> responseA { 0.6f, 0.3f, -0.2f, 0.1f };
+    const std::vector<float> responseB { -0.1f, 0.0f, 0.8f, 0.0f, 0.4f };
+    const std::vector<float> responseC { 0.2f, 0.2f, 0.2f, -0.5f, 0.0f, 0.0f, 0.3f };
+
+    std::vector<float> scaled (std::vector<float> response, float factor)
+    {
+        for (auto& sample : response)
+            sample *= factor;
+
+        return response;
+    }
+
+    // Lets a wrongly queued load land before the output is checked again.
+    void settle (juce::AudioProcessor& stage)
+    {
+        for (int i = 0; i < 10; ++i)
+        {
+            graphtest::runSilence (stage, blockSize, 4);
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+    }
+
+    // Two factory cabinets and a custom file, selected through the processor's selection.
+    struct CabinetFixture : ::testing::Test
+    {
+        CabinetFixture()
+        {
+            for (const auto* response : { &responseA, &responseB })
+            {
+                factoryData.push_back (graphtest::makeWav (*response, rate));
+                auto entry = std::make_unique<FactoryIr>();
+                entry->displayName = "Cabinet";
+                entry->data = factoryData.back().getData();
+                entry->size = (int) factoryData.back().getSize();
+                selection.factoryIrs.push_back (std::move (entry));
+            }
+
+            customFile = temp.writeWav ("custom.wav", responseC, rate);
+            settings->cabIr.gain = 0.0f;
+        }
+
+        void select (int factoryIndex, bool custom, const juce::String& customName = {})
+        {
+            selection.selectedFactoryIr = factoryIndex;
+            selection.customIrInUse = custom;
+            selection.customIrFilename = customName;
+            stage.setSoundSettings (settings);
+        }
+
+        graphtest::TempFolder temp;
+        std::vector<juce::MemoryBlock> factoryData;
+        AmpCollection selection;
+        juce::File customFile;
+        std::shared_ptr<SoundSettings> settings = std::make_shared<SoundSettings>();
+        CabSimIr stage { settings, 0.0f, &selection };
+    };
+}
+
+TEST (IRProcessor, ScalesTheNormalisedResponseByOnePlusGain)
+{
+    graphtest::TempFolder temp;
+    const auto file = temp.writeWav ("amp.wav", responseA, rate);
+
+    for (const auto gain : { 0.0f, -1.0f, IRSetting().gain })
+    {
+        SCOPED_TRACE (gain);
+        auto settings = std::make_shared<SoundSettings>();
+        settings->ampIr.irFileName = file.getFullPathName();
+        settings->ampIr.gain = gain;
+
+        AmpIr stage (settings, settings->ampIr.gain);
+        graphtest::prepareStage (stage, rate, blockSize);
+        stage.setSoundSettings (settings);
+
+        EXPECT_EQ (stage.getName(), "IR");
+        EXPECT_TRUE (graphtest::waitForImpulseOutput (stage, blockSize, scaled (normalised (responseA), 1.0f + gain)));
+    }
+}
+
+TEST (IRProcessor, TakesTheResponseNamedBeforePreparationWhenPrepared)
+{
+    graphtest::TempFolder temp;
+    auto settings = std::make_shared<SoundSettings>();
+    settings->ampIr.irFileName = temp.writeWav ("amp.wav", responseB, rate).getFullPathName();
+    settings->ampIr.gain = 1.0f;
+
+    AmpIr stage (nullptr, 0.0f);
+    stage.setSoundSettings (settings);
+    EXPECT_EQ (stage.getGain(), 1.0f);
+
+    graphtest::prepareStage (stage, rate, blockSize);
+    EXPECT_TRUE (graphtest::waitForImpulseOutput (stage, blockSize, scaled (normalised (responseB), 2.0f)));
+}
+
+TEST (IRProcessor, AmpResponseThatCannotBeFoundOrReadKeepsThePreviousOne)
+{
+    graphtest::TempFolder temp;
+    const auto good = temp.writeWav ("amp.wav", responseA, rate);
+    const auto notAudio = temp.folder.getChildFile ("notes.wav");
+    notAudio.replaceWithText ("this is no audio file");
+
+    auto settings = std::make_shared<SoundSettings>();
+    settings->ampIr.irFileName = good.getFullPathName();
+    settings->ampIr.gain = 0.0f;
+
+    AmpIr stage (settings, 0.0f);
+    graphtest::prepareStage (stage, rate, blockSize);
+    stage.setSoundSettings (settings);
+    const auto expected = normalised (responseA);
+    ASSERT_TRUE (graphtest::waitForImpulseOutput (stage, blockSize, expected));
+
+    for (const juce::String name : { temp.folder.getChildFile ("missing.wav").getFullPathName(), juce::String(),
+                                     notAudio.getFullPathName(), juce::String ("memory:noSuchResource") })
+    {
+        SCOPED_TRACE (name);
+        auto next = std::make_shared<SoundSettings>(*settings);
+        next->ampIr.irFileName = name;
+        stage.setSoundSettings (next);
+        settle (stage);
+        EXPECT_TRUE (graphtest::waitForImpulseOutput (stage, blockSize, expected));
+    }
+
+    // No definition at all: response and gain stay.
+    stage.setSoundSettings (nullptr);
+    EXPECT_EQ (stage.getGain(), 0.0f);
+    EXPECT_TRUE (graphtest::waitForImpulseOutput (stage, blockSize, expected));
+}
+
+TEST (IRProcessor, CutsFilesAtFiveSecondsButLoadsDataFromMemoryWhole)
+{
+    // At 1000 Hz five seconds are 5000 samples; the second tap lies beyond them.
+    constexpr double lowRate = 1000.0;
+    std::vector<float> response (6000, 0.0f);
+    response[0] = 1.0f;
+    response[5500] = 1.0f;
+
+    graphtest::TempFolder temp;
+    const auto file = temp.writeWav ("long.wav", response, lowRate);
+    const auto data = graphtest::makeWav (response, lowRate);
+
+    AmpCollection selection;
+    auto entry = std::make_unique<FactoryIr>();
+    entry->data = data.getData();
+    entry->size = (int) data.getSize();
+    selection.factoryIrs.push_back (std::move (entry));
+    selection.customIrInUse = true;
+    selection.customIrFilename = file.getFullPathName();
+
+    auto settings = std::make_shared<SoundSettings>();
+    settings->cabIr.gain = 0.0f;
+    CabSimIr stage (settings, 0.0f, &selection);
+    graphtest::prepareStage (stage, lowRate, blockSize);
+    stage.setSoundSettings (settings);
+
+    std::vector<float> cut (5600, 0.0f);
+    cut[0] = 0.125f;
+    EXPECT_TRUE (graphtest::waitForImpulseOutput (stage, blockSize, cut));
+
+    selection.customIrInUse = false;
+    stage.setSoundSettings (settings);
+
+    std::vector<float> whole (5600, 0.0f);
+    whole[0] = whole[5500] = 0.125f / std::sqrt (2.0f);
+    EXPECT_TRUE (graphtest::waitForImpulseOutput (stage, blockSize, whole));
+}
+
+TEST_F (CabinetFixture, SwitchesBetweenFactoryCabinetsAndTheCustomFile)
+{
+    graphtest::prepareStage (stage, rate, blockSize);
+
+    select (0, false);
+    EXPECT_TRUE (graphtest::waitForImpulseOutput (stage, blockSize, normalised (responseA)));
+
+    select (1, false);
+    EXPECT_TRUE (graphtest::waitForImpulseOutput (stage, blockSize, normalised (responseB)));
+
+    select (1, true, customFile.getFullPathName());
+    EXPECT_TRUE (graphtest::waitForImpulseOutput (stage, blockSize, normalised (responseC)));
+
+    // The custom path is still recorded; the factory data wins while the factory is selected.
+    select (0, false);
+    EXPECT_TRUE (graphtest::waitForImpulseOutput (stage, blockSize, normalised (responseA)));
+
+    select (0, true, customFile.getFullPathName());
+    EXPECT_TRUE (graphtest::waitForImpulseOutput (stage, blockSize, normalised (responseC)));
+}
+
+TEST_F (CabinetFixture, ASelectionThatNamesNoUsableResponseKeepsThePreviousCabinet)
+{
+    graphtest::prepareStage (stage, rate, blockSize);
+    select (1, false);
+    const auto expected = normalised (responseB);
+    ASSERT_TRUE (graphtest::waitForImpulseOutput (stage, blockSize, expected));
+
+    struct Case
+    {
+        const char* what;
+        int factoryIndex;
+        bool custom;
+        juce::String customName;
+    };
+
+    const Case cases[] {
+        { "missing custom file", 0, true, temp.folder.getChildFile ("gone.wav").getFullPathName() },
+        { "custom flag without a name", 0, true, {} },
+        { "factory index past the list", 2, false, {} },
+        { "negative factory index", -1, false, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        select (c.factoryIndex, c.custom, c.customName);
+        settle (stage);
+        EXPECT_TRUE (graphtest::waitForImpulseOutput (stage, blockSize, expected));
+    }
+
+    // The gain still follows the definition; an empty definition keeps it.
+    settings->cabIr.gain = 1.0f;
+    select (5, false);
+    EXPECT_EQ (stage.getGain(), 1.0f);
+    stage.setSoundSettings (nullptr);
+    EXPECT_EQ (stage.getGain(), 1.0f);
+    EXPECT_TRUE (graphtest::waitForImpulseOutput (stage, blockSize, scaled (expected, 2.0f)));
+}

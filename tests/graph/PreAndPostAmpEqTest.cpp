@@ -1,0 +1,119 @@
+#include "EmbeddedResources.h"
+#include "stages/QX800PreAndPostAmpEq.h"
+
+#include "GraphTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    constexpr int blockSize = 64;
+
+    std::vector<float> readResource (const juce::String& name, double& sampleRate)
+    {
+        auto lookup = name;
+        int size = 0;
+        const auto* data = getEmbeddedResource (lookup, size);
+
+        if (data == nullptr)
+            return {};
+
+        juce::AudioFormatManager manager;
+        manager.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            manager.createReaderFor (std::make_unique<juce::MemoryInputStream> (data, (size_t) size, false)));
+
+        if (reader == nullptr)
+            return {};
+
+        juce::AudioBuffer<float> buffer (1, (int) reader->lengthInSamples);
+        reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, false);
+        sampleRate = reader->sampleRate;
+        return { buffer.getReadPointer (0), buffer.getReadPointer (0) + buffer.getNumSamples() };
+    }
+}
+
+TEST (PreAndPostAmpEq, NamesTheFirstEditionResponseOfEachAmpModel)
+{
+    const std::pair<const char*, const char*> cases[] {
+        { "Aurora", "memory:mne1TrR9Ai" }, { "Copper", "memory:sGYELv5KuB" },
+        { "Ember", "memory:yBOHthJB9m" },  { "Obsidian", "memory:mQ42rikP5A" },
+        { "aurora", "" },                  { "Unknown", "" },
+    };
+
+    for (const auto& [ampName, expected] : cases)
+    {
+        SoundSettings settings;
+        settings.name = ampName;
+        EXPECT_EQ (QX800PreAndPostAmpEq::getResponseName (&settings), juce::String (expected)) << ampName;
+    }
+
+    EXPECT_TRUE (QX800PreAndPostAmpEq::getResponseName (nullptr).isEmpty());
+}
+
+TEST (PreAndPostAmpEq, IdlesUpToTheMiddleAndBlendsLouderAndWetterAbove)
+{
+    // A model without a response: the convolution passes the signal, only gain and blend act.
+    auto settings = std::make_shared<SoundSettings>();
+    std::atomic<float> master { 0.5f };
+    QX800PreAndPostAmpEq stage (settings);
+    stage.parameterValue = &master;
+    graphtest::prepareStage (stage, 48000.0, blockSize);
+    stage.setSoundSettings (settings);
+
+    juce::Random random (7);
+    juce::AudioBuffer<float> input (1, blockSize);
+    for (int i = 0; i < blockSize; ++i)
+        input.setSample (0, i, random.nextFloat() * 2.0f - 1.0f);
+
+    const std::pair<float, float> cases[] {
+        { 0.0f, 1.0f }, { 0.5f, 1.0f }, { 0.51f, 0.02f * 5.1f + 0.98f }, { 0.75f, 0.5f * 7.5f + 0.5f }, { 1.0f, 10.0f },
+    };
+
+    for (const auto& [m, factor] : cases)
+    {
+        master = m;
+        juce::AudioBuffer<float> buffer (input);
+        juce::MidiBuffer midi;
+        stage.processBlock (buffer, midi);
+
+        for (int i = 0; i < blockSize; ++i)
+        {
+            if (m <= 0.5f)
+                ASSERT_EQ (buffer.getSample (0, i), input.getSample (0, i)) << "m " << m;
+            else
+                ASSERT_NEAR (buffer.getSample (0, i), factor * input.getSample (0, i), 1.0e-5f) << "m " << m;
+        }
+    }
+}
+
+TEST (PreAndPostAmpEq, ConvolvesWithTheModelsEmbeddedResponse)
+{
+    double sampleRate = 0.0;
+    const auto response = readResource ("memory:mne1TrR9Ai", sampleRate);
+
+    if (response.empty())
+        GTEST_SKIP() << "the first edition's EQ responses are not embedded in this build";
+
+    auto settings = std::make_shared<SoundSettings>();
+    settings->name = "Aurora";
+    settings->eqSampleLimit = 0;
+
+    std::atomic<float> master { 1.0f };
+    QX800PreAndPostAmpEq stage (settings);
+    stage.parameterValue = &master;
+    graphtest::prepareStage (stage, sampleRate, blockSize);
+
+    auto expected = graphtest::normalised (response);
+    for (auto& sample : expected)
+        sample *= 10.0f;
+
+    EXPECT_TRUE (graphtest::waitForImpulseOutput (stage, blockSize, expected, 1.0e-3f));
+
+    // m = 0.75: half of 7.5 x the response, half of the dry impulse.
+    master = 0.75f;
+    for (auto& sample : expected)
+        sample *= 0.5f * 0.75f;
+    expected[0] += 0.5f;
+    EXPECT_TRUE (graphtest::waitForImpulseOutput (stage, blockSize, expected, 1.0e-3f));
+}

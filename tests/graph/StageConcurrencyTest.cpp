@@ -1,0 +1,227 @@
+// Audio blocks on one thread while the message thread hands new amp definitions and cabinets to
+// the running stages. Meant to run under ThreadSanitizer as well: real threads, real shared data.
+#include "TorvoAudioProcessor.h"
+#include "stages/AmpIr.h"
+#include "stages/CabSimIr.h"
+#include "stages/EQWithIR.h"
+#include "stages/GainProcessor.h"
+#include "stages/QX800PreAndPostAmpEq.h"
+
+#include "GraphTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 128;
+    constexpr auto switchingTime = std::chrono::seconds (2);
+
+    // Runs `processOne` on its own thread until stopped; remembers whether any output was not finite.
+    class AudioThread
+    {
+    public:
+        template <typename Fn>
+        explicit AudioThread (Fn processOne)
+            : thread ([this, processOne]() mutable
+                      {
+                          juce::AudioBuffer<float> buffer (2, blockSize);
+                          juce::MidiBuffer midi;
+                          float phase = 0.0f;
+
+                          while (! stop.load())
+                          {
+                              for (int i = 0; i < blockSize; ++i, phase += 0.03f)
+                                  for (int channel = 0; channel < 2; ++channel)
+                                      buffer.setSample (channel, i, 0.25f * std::sin (phase));
+
+                              processOne (buffer, midi);
+
+                              for (int i = 0; i < blockSize; ++i)
+                                  if (! std::isfinite (buffer.getSample (0, i)))
+                                      notFinite = true;
+
+                              blocks.fetch_add (1);
+                          }
+                      })
+        {
+        }
+
+        ~AudioThread() { finish(); }
+
+        void finish()
+        {
+            stop = true;
+
+            if (thread.joinable())
+                thread.join();
+        }
+
+        std::atomic<bool> stop { false }, notFinite { false };
+        std::atomic<int> blocks { 0 };
+
+    private:
+        std::thread thread;
+    };
+
+    // Waits (bounded) until the audio thread has run at least `count` more blocks.
+    void waitForBlocks (const AudioThread& audio, int count)
+    {
+        const auto target = audio.blocks.load() + count;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+
+        while (audio.blocks.load() < target && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+}
+
+TEST (StageConcurrency, StagesTakeNewDefinitionsAndCabinetsWhileAudioRuns)
+{
+    graphtest::TempFolder temp;
+    const std::vector<float> ampA { 0.9f, 0.1f, -0.3f }, ampB { -0.2f, 0.7f, 0.0f, 0.2f };
+    const std::vector<float> cabA { 0.5f, 0.5f }, cabB { 1.0f, 0.0f, -0.4f }, cabCustom { 0.3f, -0.6f, 0.3f };
+
+    auto makeSettings = [&] (const char* name, const std::vector<float>& amp, float gain)
+    {
+        auto settings = std::make_shared<SoundSettings>();
+        settings->name = name;
+        settings->ampIr = { temp.writeWav (juce::String (name) + "-amp.wav", amp, rate).getFullPathName(), {}, gain };
+        settings->cabIr.gain = gain;
+        settings->eqBands[0] = { temp.writeWav (juce::String (name) + "-low.wav", amp, rate).getFullPathName(),
+                                 temp.writeWav (juce::String (name) + "-high.wav", amp, rate).getFullPathName(), gain, 0.5f };
+        settings->maxMin[SoundSettings::driveRange] = { -gain, gain };
+        settings->maxMin[SoundSettings::outputRange] = { -2.0f * gain, gain };
+        return settings;
+    };
+
+    const auto settingsA = makeSettings ("Aurora", ampA, 0.5f);
+    const auto settingsB = makeSettings ("Copper", ampB, 2.0f);
+
+    std::vector<juce::MemoryBlock> factoryData { graphtest::makeWav (cabA, rate), graphtest::makeWav (cabB, rate) };
+    AmpCollection selection;
+    for (auto& data : factoryData)
+        selection.factoryIrs.push_back (std::make_unique<FactoryIr> (FactoryIr { "Cabinet", data.getData(), (int) data.getSize() }));
+    const auto customFile = temp.writeWav ("custom.wav", cabCustom, rate);
+
+    std::atomic<float> drive { 0.5f }, band { 0.2f }, master { 0.8f }, output { 0.5f };
+
+    GainProcessor driveGain (settingsA, SoundSettings::driveRange);
+    AmpIr ampIr (settingsA, settingsA->ampIr.gain);
+    EQWithIR bass (settingsA, 0);
+    QX800PreAndPostAmpEq eq (settingsA);
+    CabSimIr cabinet (settingsA, settingsA->cabIr.gain, &selection);
+    GainProcessor outputGain (settingsA, SoundSettings::outputRange);
+
+    driveGain.parameterValue = &drive;
+    bass.parameterValue = &band;
+    eq.parameterValue = &master;
+    outputGain.parameterValue = &output;
+
+    std::vector<TorvoAudioProcessorBase*> chain { &driveGain, &eq, &ampIr, &bass, &cabinet, &outputGain };
+
+    for (auto* stage : chain)
+    {
+        graphtest::prepareStage (*stage, rate, blockSize);
+        stage->setSoundSettings (settingsA);
+    }
+
+    {
+        AudioThread audio ([&chain] (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+                           {
+                               juce::AudioBuffer<float> mono (buffer.getArrayOfWritePointers(), 1, buffer.getNumSamples());
+
+                               for (auto* stage : chain)
+                                   stage->processBlock (mono, midi);
+                           });
+
+        const auto end = std::chrono::steady_clock::now() + switchingTime;
+
+        for (int round = 0; std::chrono::steady_clock::now() < end; ++round)
+        {
+            const auto& settings = (round % 2) == 0 ? settingsB : settingsA;
+
+            for (auto* stage : chain)
+                stage->setSoundSettings (settings);
+
+            selection.customIrInUse = (round % 3) == 2;
+            selection.customIrFilename = customFile.getFullPathName();
+            selection.selectedFactoryIr = round % 3;
+            cabinet.setSoundSettings (settings);
+
+            band = (round % 5) * 0.25f;
+            master = 0.4f + 0.1f * (float) (round % 6);
+
+            // Give the audio thread a few blocks between switches, sometimes none at all.
+            if (round % 4 != 0)
+                waitForBlocks (audio, 1);
+        }
+
+        audio.finish();
+        EXPECT_GT (audio.blocks.load(), 0);
+        EXPECT_FALSE (audio.notFinite.load());
+    }
+
+    // The last request wins: hand over a final choice and wait for it on this thread.
+    selection.customIrInUse = true;
+    for (auto* stage : chain)
+        stage->setSoundSettings (settingsB);
+
+    auto expectedAmp = graphtest::normalised (ampB);
+    for (auto& sample : expectedAmp)
+        sample *= 1.0f + settingsB->ampIr.gain;
+    EXPECT_TRUE (graphtest::waitForImpulseOutput (ampIr, blockSize, expectedAmp));
+
+    auto expectedCabinet = graphtest::normalised (cabCustom);
+    for (auto& sample : expectedCabinet)
+        sample *= 1.0f + settingsB->cabIr.gain;
+    EXPECT_TRUE (graphtest::waitForImpulseOutput (cabinet, blockSize, expectedCabinet));
+
+    EXPECT_EQ (driveGain.getRange().minDb, -2.0f);
+    EXPECT_EQ (outputGain.getRange().minDb, -4.0f);
+}
+
+TEST (StageConcurrency, ProcessorSwitchesAmpModelsAndCabinetsWhileAudioRuns)
+{
+    TorvoAudioProcessor processor;
+    auto& amps = processor.getAmpCollection();
+
+    if (amps.amps.size() < 2)
+        GTEST_SKIP() << "needs at least two embedded amp models";
+
+    graphtest::TempFolder temp;
+    const auto customFile = temp.writeWav ("custom.wav", { 0.4f, 0.2f, -0.1f }, rate);
+
+    processor.setRateAndBufferSizeDetails (rate, blockSize);
+    processor.prepareToPlay (rate, blockSize);
+
+    AudioThread audio ([&processor] (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+                       {
+                           processor.processBlock (buffer, midi);
+                       });
+
+    const auto end = std::chrono::steady_clock::now() + switchingTime;
+    const auto numFactory = (int) amps.factoryIrs.size();
+
+    for (int round = 0; std::chrono::steady_clock::now() < end; ++round)
+    {
+        amps.currentAmpIndex = round % (int) amps.amps.size();
+        processor.soundSettingsChanged (true);
+
+        amps.customIrInUse = (round % 3) == 2;
+        amps.customIrFilename = customFile.getFullPathName();
+        amps.selectedFactoryIr = numFactory > 0 ? round % numFactory : 0;
+        amps.cabIrOn = (round % 7) != 6;
+        processor.updateCabIr();
+
+        if (round % 4 != 0)
+            waitForBlocks (audio, 1);
+    }
+
+    audio.finish();
+    EXPECT_GT (audio.blocks.load(), 0);
+    EXPECT_FALSE (audio.notFinite.load());
+}

@@ -1,0 +1,298 @@
+#include "LofiDelay.h"
+
+#include <gtest/gtest.h>
+#include <cmath>
+#include <vector>
+
+namespace
+{
+    constexpr double rate = 1000.0;
+    constexpr int blockSize = 64;             // the line is 1064 samples: blocks do not divide it
+    constexpr int lineLength = 1064;
+
+    // A one-tap response: normalised to 0.125, then +4 dB on every write.
+    const float tap = 0.125f * std::pow (10.0f, 0.2f);
+
+    juce::MemoryBlock oneTapResponse()
+    {
+        juce::MemoryBlock data;
+        {
+            auto* stream = new juce::MemoryOutputStream (data, false);
+            std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream, rate, 1, 24, {}, 0));
+            juce::AudioBuffer<float> response (1, 1);
+            response.setSample (0, 0, 0.5f);
+            writer->writeFromAudioSampleBuffer (response, 0, 1);
+        }
+        return data;
+    }
+
+    struct Rig
+    {
+        Rig()
+        {
+            const auto response = oneTapResponse();
+            delay.setImpulseResponse (response.getData(), response.getSize());
+            delay.timeValue = &time;
+            delay.feedbackValue = &feedback;
+            delay.mixValue = &mix;
+            delay.prepare (rate, blockSize);
+        }
+
+        // Runs the signal in blocks; `beforeBlock (index)` may turn knobs between blocks.
+        template <typename BeforeBlock>
+        std::vector<float> run (std::vector<float> samples, BeforeBlock&& beforeBlock, int size = blockSize)
+        {
+            int index = 0;
+            for (size_t start = 0; start < samples.size(); start += (size_t) size, ++index)
+            {
+                beforeBlock (index);
+                float* data = samples.data() + start;
+                juce::AudioBuffer<float> block (&data, 1, (int) std::min ((size_t) size, samples.size() - start));
+                delay.process (block);
+            }
+            return samples;
+        }
+
+        std::vector<float> run (std::vector<float> samples) { return run (std::move (samples), [] (int) {}); }
+
+        std::atomic<float> time { 0.0f }, feedback { 0.0f }, mix { 1.0f };
+        LofiDelay delay;
+    };
+
+    std::vector<float> impulses (size_t length, std::initializer_list<size_t> positions)
+    {
+        std::vector<float> signal (length, 0.0f);
+        for (auto p : positions)
+            signal[p] = 1.0f;
+        return signal;
+    }
+
+    // Every sample but the listed ones must be silent.
+    void expectOnly (const std::vector<float>& output, std::initializer_list<std::pair<size_t, float>> expected)
+    {
+        std::vector<float> reference (output.size(), 0.0f);
+        for (auto [position, value] : expected)
+            reference[position] = value;
+
+        for (size_t i = 0; i < output.size(); ++i)
+            ASSERT_NEAR (output[i], reference[i], 1.0e-5f) << "sample " << i;
+    }
+}
+
+TEST (LofiDelay, TimeZeroGivesTheColouredInputAtOnceAndFeedbackIsInaudible)
+{
+    Rig rig;
+    rig.time = 0.0f;
+    rig.feedback = 1.0f;
+
+    const auto output = rig.run (std::vector<float> (50 * blockSize, 1.0f));
+
+    // The first block after prepare fades the delayed signal in; later blocks hold dry + coloured input.
+    for (int i = 0; i < blockSize; ++i)
+        ASSERT_NEAR (output[(size_t) i], 1.0f + tap * (float) i / blockSize, 1.0e-5f) << i;
+
+    for (size_t i = blockSize; i < output.size(); ++i)
+        ASSERT_NEAR (output[i], 1.0f + tap, 1.0e-5f) << i;
+}
+
+TEST (LofiDelay, TimeOneEchoesOneSecondLater)
+{
+    Rig rig;
+    rig.time = 1.0f;
+    rig.feedback = 0.5f;
+
+    const auto output = rig.run (impulses (3200, { 5 }));
+    expectOnly (output, { { 5, 1.0f }, { 1005, tap }, { 2005, tap * 0.5f * tap }, { 3005, tap * 0.25f * tap * tap } });
+}
+
+TEST (LofiDelay, MixZeroLeavesTheBlockButKeepsTheLineRunning)
+{
+    Rig rig;
+    rig.time = 0.25f;
+    const auto input = impulses (640, { 5, 70 });
+
+    const auto output = rig.run (input, [&] (int block) { rig.mix = block < 4 ? 0.0f : 1.0f; });
+
+    // Blocks 0 to 3 pass unchanged; the echoes written meanwhile arrive once the mix is up.
+    expectOnly (output, { { 5, 1.0f }, { 70, 1.0f }, { 255, 0.0f }, { 320, tap } });
+}
+
+TEST (LofiDelay, ReadFadesInAfterPrepareAndCrossFadesAtANewTime)
+{
+    Rig rig;
+    std::vector<float> input (20 * blockSize);
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] = (float) (i % 97) / 97.0f;
+
+    rig.time = 0.0f;
+    auto output = rig.run (input, [&] (int block) { rig.time = block < 10 ? 0.0f : 0.25f; });
+
+    const auto delayed = [&] (size_t i) { return output[i] - input[i]; };
+
+    for (size_t i = 0; i < blockSize; ++i)
+        ASSERT_NEAR (delayed (i), tap * input[i] * (float) i / blockSize, 1.0e-5f) << i;
+
+    // Block 10 moves the read 250 samples back: the old read fades out while the new one fades in.
+    for (size_t i = 10 * blockSize; i < 11 * blockSize; ++i)
+    {
+        const auto fade = (float) (i - 10 * blockSize) / blockSize;
+        ASSERT_NEAR (delayed (i), tap * (input[i] * (1.0f - fade) + input[i - 250] * fade), 1.0e-5f) << i;
+    }
+
+    for (size_t i = 11 * blockSize; i < input.size(); ++i)
+        ASSERT_NEAR (delayed (i), tap * input[i - 250], 1.0e-5f) << i;
+
+    // Preparing again forgets the read position: the next block fades in from 0.
+    rig.delay.prepare (rate, blockSize);
+    rig.time = 0.0f;
+    const auto again = rig.run (std::vector<float> (blockSize, 1.0f));
+    for (int i = 0; i < blockSize; ++i)
+        ASSERT_NEAR (again[(size_t) i], 1.0f + tap * (float) i / blockSize, 1.0e-5f) << i;
+}
+
+TEST (LofiDelay, FeedbackRampsAcrossTheBlockAndTheLineEnd)
+{
+    // The first echoes are read in `block` at two offsets; feedback turns from 0.2 to 0.6 there,
+    // so the second echoes carry the ramp's gain at those offsets.
+    struct Case { const char* name; int block; int first, second; };
+    const Case cases[] = {
+        { "inside the line", 10, 0, 40 },
+        { "across its end", 16, 10, 50 },   // block 16 writes 1024..1063, then 0..23
+    };
+
+    for (const auto& c : cases)
+    {
+        Rig rig;
+        rig.time = 0.25f;
+        const auto echoA = (size_t) (c.block * blockSize + c.first);
+        const auto echoB = (size_t) (c.block * blockSize + c.second);
+        const auto input = impulses (echoB + 300, { echoA - 250, echoB - 250 });
+
+        const auto output = rig.run (input, [&] (int block) { rig.feedback = block < c.block ? 0.2f : 0.6f; });
+
+        const auto gainAt = [] (int offset) { return 0.2f + 0.4f * (float) offset / blockSize; };
+        SCOPED_TRACE (c.name);
+        expectOnly (output, { { echoA - 250, 1.0f }, { echoB - 250, 1.0f }, { echoA, tap }, { echoB, tap },
+                              { echoA + 250, tap * gainAt (c.first) * tap }, { echoB + 250, tap * gainAt (c.second) * tap } });
+    }
+}
+
+TEST (LofiDelay, FeedbackOfTheFirstBlockRampsFromZero)
+{
+    Rig rig;
+    rig.time = 0.04f;      // 40 samples: the first echo is read inside the first block
+    rig.feedback = 1.0f;
+
+    const auto output = rig.run (impulses (blockSize * 2, { 0 }));
+
+    // First echo at 40 with the fade-in's gain; its feedback carried the ramp 0 -> 1 at 40 of 64.
+    const auto ramp = 40.0f / blockSize;
+    expectOnly (output, { { 0, 1.0f }, { 40, tap * ramp }, { 80, tap * ramp * ramp * tap } });
+}
+
+TEST (LofiDelay, StopClearsTheLineOnce)
+{
+    Rig rig;
+    rig.time = 0.25f;
+    rig.feedback = 0.5f;
+
+    auto input = impulses (1200, { 5 });
+    std::vector<float> output (input);
+    bool running = true;
+
+    for (size_t start = 0; start < output.size(); start += blockSize)
+    {
+        const auto block = (int) (start / blockSize);
+        running = block < 2 || block >= 5;   // off for blocks 2 to 4
+
+        float* data = output.data() + start;
+        juce::AudioBuffer<float> view (&data, 1, (int) std::min ((size_t) blockSize, output.size() - start));
+
+        if (running)
+            rig.delay.process (view);
+        else
+            rig.delay.stop();
+    }
+
+    // The echo due at 255 was cleared while the delay was off; switched on again, it starts silent.
+    EXPECT_EQ (output, input);
+}
+
+TEST (LofiDelay, UnpreparedShrunkAndOversizedBlocksStaySafe)
+{
+    // Before any prepare: the block passes and nothing moves.
+    LofiDelay unprepared;
+    std::atomic<float> half { 0.5f };
+    unprepared.timeValue = unprepared.feedbackValue = unprepared.mixValue = &half;
+    std::vector<float> samples (300, 1.0f);
+    float* data = samples.data();
+    juce::AudioBuffer<float> block (&data, 1, 300);
+    unprepared.process (block);
+    EXPECT_EQ (samples, std::vector<float> (300, 1.0f));
+    EXPECT_EQ (unprepared.getWritePosition(), 0);
+    EXPECT_EQ (unprepared.getDelayLength(), 0);
+
+    // A lower rate shrinks the line below the write position: it is brought back inside.
+    Rig rig;
+    rig.delay.prepare (8000.0, 512);
+    rig.run (std::vector<float> (7 * 1024, 0.0f), [] (int) {}, 1024);
+    ASSERT_GT (rig.delay.getWritePosition(), lineLength);
+    rig.delay.prepare (rate, blockSize);
+    EXPECT_EQ (rig.delay.getDelayLength(), lineLength);
+    EXPECT_GE (rig.delay.getWritePosition(), 0);
+    EXPECT_LT (rig.delay.getWritePosition(), lineLength);
+
+    // Blocks of 200 against a prepared 64 still echo on time.
+    rig.time = 0.25f;
+    rig.run (std::vector<float> (200, 0.0f), [] (int) {}, 200);
+    const auto output = rig.run (impulses (600, { 150 }), [] (int) {}, 200);
+    expectOnly (output, { { 150, 1.0f }, { 400, tap } });
+}
+
+TEST (LofiDelay, AnUnreadableResponseKeepsThePreviousOne)
+{
+    Rig rig;
+    const char garbage[] = "not an audio file at all";
+    rig.delay.setImpulseResponse (garbage, sizeof (garbage));
+    rig.delay.prepare (rate, blockSize);
+    rig.time = 1.0f;
+
+    const auto output = rig.run (impulses (1100, { 5 }));
+    expectOnly (output, { { 5, 1.0f }, { 1005, tap } });
+}
+
+TEST (LofiDelay, TheEmbeddedResponseColoursEachEcho)
+{
+    // Whatever its shape, the normalised response carries the energy 0.125^2, and each write adds 4 dB.
+    LofiDelay delay;
+    std::atomic<float> time { 1.0f }, feedback { 0.0f }, mix { 1.0f };
+    delay.timeValue = &time;
+    delay.feedbackValue = &feedback;
+    delay.mixValue = &mix;
+    delay.prepare (48000.0, 512);
+
+    std::vector<float> samples (48000 + 4096, 0.0f);
+    samples[1000] = 1.0f;
+
+    for (size_t start = 0; start < samples.size(); start += 512)
+    {
+        float* data = samples.data() + start;
+        juce::AudioBuffer<float> block (&data, 1, (int) std::min ((size_t) 512, samples.size() - start));
+        delay.process (block);
+    }
+
+    double energy = 0.0;
+    int spread = 0;
+    for (size_t i = 49000; i < samples.size(); ++i)
+    {
+        energy += (double) samples[i] * (double) samples[i];
+        spread += std::abs (samples[i]) > 1.0e-4f ? 1 : 0;
+    }
+
+    EXPECT_NEAR (energy, (double) (tap * tap), 1.0e-3);
+    EXPECT_GT (spread, 10);   // a response, not a single tap
+    float early = 0.0f;   // nothing audible before the echo is due
+    for (size_t i = 1001; i < 49000; ++i)
+        early = std::max (early, std::abs (samples[i]));
+    EXPECT_LT (early, 1.0e-6f);
+}

@@ -1,0 +1,123 @@
+#include "EffectsNGProcessor.h"
+
+#include <gtest/gtest.h>
+#include <cmath>
+#include <vector>
+
+namespace
+{
+    constexpr double envelopeGain = 7.94328;
+
+    struct Gate
+    {
+        explicit Gate (double sampleRate = 44100.0, int blockSize = 256)
+            : stage (nullptr)
+        {
+            stage.thresholdValue = &threshold;
+            stage.setPlayConfigDetails (1, 1, sampleRate, blockSize);
+            stage.prepareToPlay (sampleRate, blockSize);
+        }
+
+        std::vector<float> run (const std::vector<float>& input, int blockSize = 256)
+        {
+            std::vector<float> output (input);
+
+            for (size_t start = 0; start < output.size(); start += (size_t) blockSize)
+            {
+                float* data = output.data() + start;
+                juce::AudioBuffer<float> block (&data, 1, (int) std::min ((size_t) blockSize, output.size() - start));
+                juce::MidiBuffer midi;
+                stage.processBlock (block, midi);
+            }
+
+            return output;
+        }
+
+        std::atomic<float> threshold { 0.0f };
+        EffectsNGProcessor stage;
+    };
+
+    // An alternating signal whose envelope settles at the given level in dB.
+    std::vector<float> steadyAt (double envelopeDb, size_t length)
+    {
+        const auto x = (float) (std::pow (10.0, envelopeDb / 20.0) / envelopeGain);
+        std::vector<float> signal (length);
+
+        for (size_t i = 0; i < length; ++i)
+            signal[i] = (i % 2 == 0) ? x : -x;
+
+        return signal;
+    }
+
+    double gainDb (float in, float out) { return 20.0 * std::log10 ((double) out / (double) in); }
+}
+
+TEST (NoiseGate, ThresholdZeroIsTransparent)
+{
+    Gate gate;
+    gate.threshold = 0.0f;
+
+    std::vector<float> input (4000);
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] = (float) (std::sin ((double) i * 0.05) * std::exp (-(double) i / 400.0));
+
+    input[0] = 0.0f;
+    input[1] = 0.0f;
+
+    EXPECT_EQ (gate.run (input), input);
+}
+
+TEST (NoiseGate, ExpandsBelowThePivotAndLiftsAboveIt)
+{
+    struct Case { float threshold; double envelopeDb, expectedGainDb; };
+    const Case cases[] = {
+        { 1.0f, -20.0, -16.0 },   // ratio 5
+        { 1.0f, 10.0, 8.0 },
+        { 1.0f, -105.0, -84.0 },  // still above the floor
+        { 1.0f, -115.0, 0.0 },    // below the floor: unity
+        { 0.5f, -20.0, -40.0 / 3.0 },  // ratio 3
+    };
+
+    for (const auto& c : cases)
+    {
+        Gate gate;
+        gate.threshold = c.threshold;
+        const auto input = steadyAt (c.envelopeDb, 20000);
+        const auto output = gate.run (input);
+
+        EXPECT_NEAR (gainDb (input.back(), output.back()), c.expectedGainDb, 1.0e-3)
+            << "threshold " << c.threshold << ", envelope " << c.envelopeDb << " dB";
+    }
+}
+
+TEST (NoiseGate, EnvelopeStartsAtZeroAndFollowsAttackAndRelease)
+{
+    Gate gate;
+    gate.threshold = 1.0f;   // ratio 5: gain = envelope^0.8, so envelope = gain^1.25
+
+    const double loud = 0.1, quiet = 0.001;   // envelope levels
+    std::vector<float> input (3, 0.0f);
+    input.resize (20000, (float) (loud / envelopeGain));
+    input.resize (20003, (float) (quiet / envelopeGain));
+
+    const auto output = gate.run (input);
+
+    // Silence while the envelope is exactly 0 passes as silence, not as NaN.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (output[(size_t) i], 0.0f);
+
+    const auto envelopeAt = [&] (size_t i) { return std::pow ((double) output[i] / (double) input[i], 1.25); };
+
+    // First non-zero sample: the envelope rose from 0 by (1 - attack) of the level.
+    const double attack = 1.0 - envelopeAt (3) / loud;
+    EXPECT_NEAR (attack, 0.97758, 1.0e-4);
+
+    // Falling: each sample keeps `release` of the distance to the new level.
+    const double release = (envelopeAt (20001) - quiet) / (envelopeAt (20000) - quiet);
+    EXPECT_NEAR (release, 0.99955, 1.0e-4);
+
+    // A new preparation starts the envelope from 0 again.
+    gate.stage.prepareToPlay (44100.0, 256);
+    const auto again = gate.run (std::vector<float> (1, (float) (loud / envelopeGain)));
+    EXPECT_NEAR (std::pow ((double) again[0] / (loud / envelopeGain), 1.25), (1.0 - attack) * loud, 1.0e-6);
+}

@@ -1,0 +1,154 @@
+#include "TubeAmp.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+    // Passes samples through unchanged and counts how many it saw.
+    struct IdentityModel : HornetAudioProcessor
+    {
+        void process (double*, int frames) override { processedFrames += frames; }
+        void update() override { ++updates; }
+        int processedFrames = 0;
+        int updates = 0;
+    };
+
+    std::vector<double> sine (int n, double frequency, double rate, double amplitude)
+    {
+        std::vector<double> x ((size_t) n);
+
+        for (int i = 0; i < n; ++i)
+            x[(size_t) i] = amplitude * std::sin (2.0 * 3.141592653589793 * frequency * i / rate);
+
+        return x;
+    }
+}
+
+TEST (HornetAudioProcessor, FactorBelowOneMeansOneAndEveryFactorRedesignsAndUpdates)
+{
+    IdentityModel model;
+    model.setSampleRate (48000);
+
+    model.setOversamplingFactor (-3);
+    EXPECT_EQ (model.factor, 1);
+    EXPECT_EQ (model.updates, 1);
+    EXPECT_NEAR (std::abs (model.upFilter.response (0.4)), 1.0, 1.0e-12);
+
+    model.setOversamplingFactor (4);
+    EXPECT_EQ (model.updates, 2);
+    EXPECT_NEAR (20.0 * std::log10 (std::abs (model.downFilter.response (0.125))), -9.0, 1.0e-6);
+
+    // At factor 1 the block is run as it is, without the anti-alias path.
+    model.setOversamplingFactor (1);
+    auto x = sine (64, 1000.0, 48000.0, 1.0);
+    const auto original = x;
+    model.run (x.data(), 64);
+    EXPECT_EQ (model.processedFrames, 64);
+    EXPECT_EQ (x, original);
+}
+
+TEST (HornetAudioProcessor, OversampledRunKeepsLowFrequenciesAndRunsTheModelAtTheHigherRate)
+{
+    IdentityModel model;
+    model.setSampleRate (48000);
+    model.setOversamplingFactor (4);
+    model.prepareRun (512);
+
+    auto x = sine (4096, 500.0, 48000.0, 1.0);
+    model.run (x.data(), 4096);
+    EXPECT_EQ (model.processedFrames, 4 * 4096);
+
+    double peak = 0.0;
+
+    for (size_t i = 2048; i < x.size(); ++i)
+        peak = std::max (peak, std::abs (x[i]));
+
+    EXPECT_NEAR (peak, 1.0, 0.01);
+}
+
+TEST (HornetAudioProcessor, BlocksLargerThanPreparedAreRunInPiecesWithTheSameResult)
+{
+    auto makeAmp = [] (int preparedFrames)
+    {
+        auto amp = std::make_unique<TubeAmp>();
+        amp->setSampleRate (48000);
+        amp->setOversamplingFactor (4);
+        amp->prepareRun (preparedFrames);
+        return amp;
+    };
+
+    auto small = makeAmp (100);
+    auto large = makeAmp (5000);
+    auto a = sine (5000, 220.0, 48000.0, 1.0);
+    auto b = a;
+
+    small->run (a.data(), 5000);
+    large->run (b.data(), 5000);
+    EXPECT_EQ (a, b);
+}
+
+TEST (TubeAmp, RateDependentValuesFollowTheOversampledRate)
+{
+    TubeAmp amp;
+    EXPECT_EQ (amp.rate, 44100);
+
+    amp.setSampleRate (44100);
+    amp.setOversamplingFactor (4);
+    EXPECT_EQ (amp.rate, 176400);
+    EXPECT_EQ (amp.inputFilter->rate, 176400);
+
+    for (const auto* s : { &amp.preampStages[0], &amp.preampStages[3], &amp.powerStageA, &amp.powerStageB })
+        EXPECT_EQ (s->rate, 176400);
+
+    EXPECT_DOUBLE_EQ (amp.preampStages[1].couplingHighPass.a1, FirstOrderFilter::pole (30.0, 176400.0));
+    EXPECT_DOUBLE_EQ (amp.preampStages[2].inputLowPass.a1, FirstOrderFilter::pole (1000.0, 176400.0));
+    EXPECT_DOUBLE_EQ (amp.powerStageB.couplingHighPass.a1, FirstOrderFilter::pole (10.0, 176400.0));
+    EXPECT_DOUBLE_EQ (amp.powerStageA.feedbackLowPass.a1, FirstOrderFilter::pole (338.0, 176400.0));
+    EXPECT_DOUBLE_EQ (amp.presenceFilter.a1, FirstOrderFilter::pole (20000.0, 176400.0));
+    EXPECT_FALSE (amp.preampStages[0].feedbackOff);
+    EXPECT_TRUE (amp.preampStages[3].feedbackOff);
+}
+
+TEST (TubeAmp, StageCountZeroAndOneBothRunOnlyTheFirstStageAndTheInputFilter)
+{
+    auto run = [] (int count)
+    {
+        TubeAmp amp;
+        amp.preampStageCount = count;
+        auto x = sine (2000, 440.0, 44100.0, 0.5);
+        amp.process (x.data(), (int) x.size());
+        return x;
+    };
+
+    const auto zero = run (0);
+    EXPECT_EQ (zero, run (1));
+    EXPECT_NE (zero, run (2));
+}
+
+TEST (TubeAmp, WithoutMasterGainTheBiasedPowerStageSettlesToSilence)
+{
+    TubeAmp amp;
+    amp.setSampleRate (48000);
+    amp.setOversamplingFactor (4);
+    amp.masterGain = 0.0;
+    amp.toneStackOn = false;
+
+    auto x = sine (192000 * 3, 440.0, 192000.0, 0.5);
+    amp.process (x.data(), (int) x.size());
+
+    // Each half sits at its biased operating point, far from 0 V before its coupling high-pass;
+    // the small difference of the two offsets shows at first and is then removed.
+    EXPECT_LT (amp.powerStageA.lastOutput, -100.0);
+    EXPECT_LT (amp.powerStageB.lastOutput, -100.0);
+
+    double early = 0.0;
+
+    for (size_t i = 0; i < 19200; ++i)
+        early = std::max (early, std::abs (x[i]));
+
+    EXPECT_GT (early, 1.0e-5);
+    EXPECT_LT (std::abs (x.back()), 1.0e-3 * early);
+}

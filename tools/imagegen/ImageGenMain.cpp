@@ -1,0 +1,37 @@
+// torvo_imagegen <outputFolder> [<fontFile>]: draws the first edition's images into outputFolder.
+#include "ImageSet.h"
+#include "LabelFont.h"
+
+#include <juce_events/juce_events.h>
+
+#include <iostream>
+
+int main (int argc, char** argv)
+{
+    if (argc < 2 || argc > 3)
+    {
+        std::cerr << "usage: torvo_imagegen <outputFolder> [<fontFile>]\n";
+        return 2;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    const auto folder = cwd.getChildFile (juce::String::fromUTF8 (argv[1]));
+    const auto fontFile = argc > 2 ? cwd.getChildFile (juce::String::fromUTF8 (argv[2]))
+                                   : juce::File (TORVO_IMAGEGEN_DEFAULT_FONT);
+
+    if (! LabelFont::load (fontFile))
+        std::cerr << "torvo_imagegen: cannot read the label typeface " << fontFile.getFullPathName()
+                  << "; printing with the default typeface\n";
+
+    const auto result = ImageSet::writeAll (folder);
+
+    if (result.failed())
+    {
+        std::cerr << "torvo_imagegen: " << result.getErrorMessage() << "\n";
+        return 1;
+    }
+
+    return 0;
+}
