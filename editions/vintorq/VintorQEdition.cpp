@@ -1,3 +1,4 @@
+#include "DefinitionKey.h"
 #include "EditionSettings.h"
 
 const EditionSettings& getEditionSettings()

@@ -3,7 +3,7 @@
 #include <iostream>
 #include <stdexcept>
 
-// torvo_resgen <outputFolder> <sourceFolder> <definitionKey>
+// torvo_resgen <outputFolder> <sourceFolder> <definitionKeyFile>
 // torvo_resgen --report <sourceFolder>
 int main (int argc, char* argv[])
 {
@@ -17,14 +17,23 @@ int main (int argc, char* argv[])
 
         if (argc != 4)
         {
-            std::cerr << "usage: torvo_resgen <outputFolder> <sourceFolder> <definitionKey>\n"
+            std::cerr << "usage: torvo_resgen <outputFolder> <sourceFolder> <definitionKeyFile>\n"
                          "       torvo_resgen --report <sourceFolder>\n";
             return 2;
         }
 
         const juce::File output (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[1])));
         const juce::File source (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[2])));
-        ResourceGenerator (source, juce::String::fromUTF8 (argv[3])).writeAll (output);
+        const juce::File keyFile (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[3])));
+        const auto key = keyFile.loadFileAsString();
+
+        if (key.getNumBytesAsUTF8() != 16)
+        {
+            std::cerr << "torvo_resgen: the key file must hold a 16-byte key: " << keyFile.getFullPathName() << "\n";
+            return 2;
+        }
+
+        ResourceGenerator (source, key).writeAll (output);
         return 0;
     }
     catch (const std::exception& e)
