@@ -30,3 +30,7 @@ target_include_directories(torvo_juce INTERFACE
 target_compile_definitions(torvo_juce INTERFACE
     $<TARGET_PROPERTY:torvo_juce,COMPILE_DEFINITIONS>)
 set_target_properties(torvo_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+if(TORVO_SANITIZE AND NOT TORVO_SANITIZE_JUCE)
+    target_compile_options(torvo_juce PRIVATE -fno-sanitize=all)
+endif()

@@ -14,4 +14,7 @@ if [ ! -f "$build/CMakeCache.txt" ] || [ $# -gt 0 ]; then
 else
     cmake "$build" >/dev/null
 fi
-cmake --build "$build" --parallel "$(nproc)"
+# TORVO_BUILD_TARGETS limits the build to the named targets.
+targets=()
+for t in ${TORVO_BUILD_TARGETS:-}; do targets+=(--target "$t"); done
+cmake --build "$build" --parallel "$(nproc)" "${targets[@]}"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs every test: the release build, then the whole suite
-# again under AddressSanitizer and UndefinedBehaviorSanitizer, then the concurrency tests under
-# ThreadSanitizer. TORVO_SANITIZERS=0 skips the two sanitizer runs.
+# Installs what is needed, builds, and runs every test: the concurrency tests under
+# ThreadSanitizer, the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, then
+# the whole suite in the release build. TORVO_SANITIZERS=0 runs the release suite alone.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TORVO_BUILD_DIR:-$here/build}"
@@ -14,21 +14,26 @@ run_suite() {
     (cd "$dir" && ctest --output-on-failure --parallel "$jobs" --timeout 900 "$@")
 }
 
+# The release build also makes the resource files that the sanitizer builds reuse.
 TORVO_BUILD_DIR="$build" bash "$here/scripts/build.sh"
-run_suite "$build"
 
 if [ "${TORVO_SANITIZERS:-1}" != "0" ]; then
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_init_order=1"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
     export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+    sanitized=(-DTORVO_BUILD_APPS=OFF -DTORVO_BUILD_BENCH=OFF
+               -DTORVO_PREBUILT_RESOURCES="$build/editions/vintorq/resources")
 
-    TORVO_BUILD_DIR="$here/build-asan" bash "$here/scripts/build.sh" \
-        -DTORVO_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DTORVO_BUILD_APPS=OFF -DTORVO_BUILD_BENCH=OFF
+    # ThreadSanitizer, JUCE instrumented too: the programs of the tests labelled "concurrency".
+    TORVO_BUILD_DIR="$here/build-tsan" TORVO_BUILD_TARGETS="torvo_graph_concurrency_tests torvo_defs_tests" \
+        bash "$here/scripts/build.sh" "${sanitized[@]}" -DTORVO_SANITIZE=thread
+    "$here/build-tsan/tests/graph/torvo_graph_concurrency_tests"
+    "$here/build-tsan/tests/defs/torvo_defs_tests"
+
+    # AddressSanitizer and UndefinedBehaviorSanitizer on our code: the whole suite.
+    TORVO_BUILD_DIR="$here/build-asan" bash "$here/scripts/build.sh" "${sanitized[@]}" \
+        -DTORVO_SANITIZE=address,undefined -DTORVO_SANITIZE_JUCE=OFF
     run_suite "$here/build-asan"
-
-    TORVO_BUILD_DIR="$here/build-tsan" bash "$here/scripts/build.sh" \
-        -DTORVO_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DTORVO_BUILD_APPS=OFF -DTORVO_BUILD_BENCH=OFF
-    run_suite "$here/build-tsan" -L concurrency
 fi
+
+run_suite "$build"

@@ -59,11 +59,18 @@ namespace
         juce::MidiBuffer midi;
         double phase = 0.0;
 
+        // A second of input made up front: pausing the timer per block would cost more than a
+        // small block's processing.
+        const auto sourceBlocks = juce::jmax (1, (int) rate / block);
+        juce::AudioBuffer<float> source (2, sourceBlocks * block);
+        fillGuitarLike (source, rate, 0.3f, phase);
+        int next = 0;
+
         for (auto _ : state)
         {
-            state.PauseTiming();
-            fillGuitarLike (buffer, rate, 0.3f, phase);
-            state.ResumeTiming();
+            for (int c = 0; c < 2; ++c)
+                buffer.copyFrom (c, 0, source, c, next * block, block);
+            next = (next + 1) % sourceBlocks;
             processor->processBlock (buffer, midi);
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
         }

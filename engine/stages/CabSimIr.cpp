@@ -1,7 +1,8 @@
 #include "CabSimIr.h"
 
-CabSimIr::CabSimIr (std::shared_ptr<SoundSettings> settings, float gainToUse, const AmpCollection* selectionToUse)
-    : IRProcessor (std::move (settings), gainToUse),
+CabSimIr::CabSimIr (std::shared_ptr<SoundSettings> settings, float gainToUse, const AmpCollection* selectionToUse,
+                    int headSize)
+    : IRProcessor (std::move (settings), gainToUse, headSize),
       selection (selectionToUse)
 {
     if (chooseResponse())

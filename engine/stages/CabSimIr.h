@@ -8,7 +8,8 @@ class CabSimIr : public IRProcessor
 {
 public:
     // The selection belongs to the processor and outlives the stage.
-    CabSimIr (std::shared_ptr<SoundSettings> settings, float gain, const AmpCollection* selection);
+    // headSize: see IRProcessor.
+    CabSimIr (std::shared_ptr<SoundSettings> settings, float gain, const AmpCollection* selection, int headSize = 0);
     ~CabSimIr() override;
 
     void setSoundSettings (std::shared_ptr<SoundSettings> settings) override;

@@ -2,9 +2,10 @@
 
 #include "../EmbeddedResources.h"
 
-IRProcessor::IRProcessor (std::shared_ptr<SoundSettings> settings, float gainToUse)
+IRProcessor::IRProcessor (std::shared_ptr<SoundSettings> settings, float gainToUse, int headSize)
     : TorvoAudioProcessorBase (std::move (settings)),
-      gain (gainToUse)
+      gain (gainToUse),
+      convolution (juce::dsp::Convolution::NonUniform { juce::jmax (0, headSize) })
 {
 }
 

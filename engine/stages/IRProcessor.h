@@ -12,7 +12,9 @@
 class IRProcessor : public TorvoAudioProcessorBase
 {
 public:
-    IRProcessor (std::shared_ptr<SoundSettings> settings, float gain);
+    // headSize > 0 splits the response: the first headSize samples run in blocks of that size,
+    // the rest in larger partitions, still without latency (pass the prepared block size).
+    IRProcessor (std::shared_ptr<SoundSettings> settings, float gain, int headSize = 0);
     ~IRProcessor() override;
 
     const juce::String getName() const override;

@@ -67,15 +67,32 @@ void TubeAmp::update()
     presenceFilter.setHighPass (presenceHz, rate);
 }
 
+TubeAmp::BlockConstants TubeAmp::getBlockConstants() const noexcept
+{
+    BlockConstants k;
+
+    for (size_t i = 0; i < preampStages.size(); ++i)
+        k.preamp[i] = preampStages[i].getBlockConstants();
+
+    k.powerA = powerStageA.getBlockConstants();
+    k.powerB = powerStageB.getBlockConstants();
+    return k;
+}
+
 double TubeAmp::processSample (double x) noexcept
 {
-    x = preampStages[0].process (x);
+    return processSample (x, getBlockConstants());
+}
+
+double TubeAmp::processSample (double x, const BlockConstants& k) noexcept
+{
+    x = preampStages[0].process (x, k.preamp[0]);
     inputFilter->process (x);
 
     const int count = std::min (preampStageCount, maxPreampStages);
 
     for (int i = 1; i < count; ++i)
-        x = preampStages[(size_t) i].process (x);
+        x = preampStages[(size_t) i].process (x, k.preamp[(size_t) i]);
 
     x *= 0.5;
 
@@ -85,15 +102,16 @@ double TubeAmp::processSample (double x) noexcept
     const double g = x * masterGain;
     const double p = g + 1.5 * presenceFilter.process (g);
 
-    return (powerStageA.process (p - 27.01) - powerStageB.process (-27.0 - p)) / 468.0;
+    return (powerStageA.process (p - 27.01, k.powerA) - powerStageB.process (-27.0 - p, k.powerB)) / 468.0;
 }
 
 void TubeAmp::process (double* samples, int frames)
 {
     const int count = (int) (frames * numChannels);
+    const auto k = getBlockConstants();
 
     for (int i = 0; i < count; ++i)
-        samples[i] = processSample (samples[i]);
+        samples[i] = processSample (samples[i], k);
 }
 
 std::unique_ptr<InputFilter> TubeAmp::exchangeInputFilter (std::unique_ptr<InputFilter> newFilter) noexcept

@@ -43,5 +43,14 @@ public:
     FirstOrderFilter presenceFilter;
 
 private:
+    struct BlockConstants
+    {
+        std::array<TubeStage::BlockConstants, maxPreampStages> preamp;
+        TubeStage::BlockConstants powerA, powerB;
+    };
+
+    BlockConstants getBlockConstants() const noexcept;
+    double processSample (double x, const BlockConstants& k) noexcept;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TubeAmp)
 };

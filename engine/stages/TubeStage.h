@@ -31,10 +31,21 @@ public:
     // Feedback low-pass at frequency (on) or off.
     void setFeedback (bool on, double frequency) noexcept;
 
-    double process (double x) noexcept
+    // The divisions of process(), taken once per block by a caller that runs many samples.
+    struct BlockConstants
+    {
+        double feedbackRatio, outputOffset;
+    };
+
+    BlockConstants getBlockConstants() const noexcept { return { rk / rp, vk0 * (rp / rk) - vPlus }; }
+
+    double process (double x) noexcept { return process (x, getBlockConstants()); }
+
+    // Same as process (x), with the constants of the current values.
+    double process (double x, const BlockConstants& k) noexcept
     {
         const double a = inputLowPass.process (x);
-        double u = feedbackLowPass.process ((rk / rp) * lastOutput);
+        double u = feedbackLowPass.process (k.feedbackRatio * lastOutput);
 
         if (feedbackOff)
             u = 0.0;
@@ -58,7 +69,7 @@ public:
             v = t.samples[t.count - 1];
         }
 
-        const double y = vk0 * (rp / rk) - vPlus + v;
+        const double y = k.outputOffset + v;
         lastOutput = y;
         return couplingOff ? y : couplingHighPass.process (y);
     }

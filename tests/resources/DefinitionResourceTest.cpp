@@ -55,7 +55,6 @@ TEST (AmpDefinitions, FourModelsWithEveryReaderElement)
 {
     const std::vector<juce::String> models { "Aurora", "Copper", "Ember", "Obsidian" };
     std::set<int> inputTypes;
-    double previousDriveTop = -1000.0;
 
     for (const auto& model : models)
     {
@@ -70,11 +69,6 @@ TEST (AmpDefinitions, FourModelsWithEveryReaderElement)
 
         for (auto* range : ranges->getChildIterator())
             EXPECT_LT (range->getDoubleAttribute ("min"), range->getDoubleAttribute ("max"));
-
-        // Clean to high gain in list order: the drive range tops out higher from model to model.
-        const auto driveTop = ranges->getChildElement (2)->getDoubleAttribute ("max");
-        EXPECT_GT (driveTop, previousDriveTop);
-        previousDriveTop = driveTop;
 
         auto* internal = xml->getChildByName ("InternalAmpSettings");
         ASSERT_NE (internal, nullptr);

@@ -1,0 +1,101 @@
+// Pins the voicing of the first edition's amp models, measured through the real processor at 48 kHz.
+#include "VoicingMeter.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    VoicingMeter& meter()
+    {
+        static VoicingMeter instance;
+        return instance;
+    }
+
+    class ModelVoicing : public ::testing::TestWithParam<int> {};
+}
+
+TEST_P (ModelVoicing, MeetsLevelDistortionToneAndTailTargets)
+{
+    const auto model = GetParam();
+    ASSERT_LT (model, meter().getNumModels());
+
+    VoicingMeter::Options options;
+    options.presetDistortion = false;
+    const auto result = meter().measureModel (model, options);
+    SCOPED_TRACE (result.name.toStdString());
+    ASSERT_FALSE (result.presets.empty());
+
+    for (const auto& preset : result.presets)
+    {
+        SCOPED_TRACE (preset.name.toStdString());
+        EXPECT_LE (preset.peakDecibels, -1.0f) << "clips";
+        EXPECT_GE (preset.rmsDecibels, -30.0f) << "too quiet";
+        EXPECT_LT (preset.dcDecibels, -60.0f);
+        EXPECT_LT (preset.residualDecibels, -90.0f) << "still sounding two seconds after the input stopped";
+    }
+
+    const auto& thd = result.defaultThdPercent;
+    EXPECT_LT (thd[0], thd[1]);
+    EXPECT_LT (thd[1], thd[2]);
+
+    // Each knob: its own frequency at least 6 dB down at 0 and up at 1, the others within 3 dB.
+    for (size_t knob = 0; knob < VoicingMeter::toneKnobs.size(); ++knob)
+        for (size_t f = 0; f < VoicingMeter::toneFrequencies.size(); ++f)
+        {
+            SCOPED_TRACE (std::string (VoicingMeter::toneKnobs[knob]) + " at " + std::to_string ((int) VoicingMeter::toneFrequencies[f]) + " Hz");
+            const auto down = result.toneChange[knob][0][f], up = result.toneChange[knob][1][f];
+
+            if (f == knob)
+            {
+                EXPECT_LE (down, -6.0f);
+                EXPECT_GE (up, 6.0f);
+            }
+            else
+            {
+                EXPECT_LE (std::abs (down), 3.0f);
+                EXPECT_LE (std::abs (up), 3.0f);
+            }
+        }
+
+    EXPECT_LT (result.toneMiddleDeviation, 0.01f) << "tone knobs at 0.5 are not transparent";
+}
+
+INSTANTIATE_TEST_SUITE_P (FirstEdition, ModelVoicing, ::testing::Range (0, 4));
+
+TEST (Voicing, DriveSpansCleanToSaturated)
+{
+    VoicingMeter::Options options;
+    options.levels = options.residual = options.presetDistortion = options.tone = false;
+    float cleanest = 1000.0f, mostDriven = 0.0f;
+
+    for (int model = 0; model < meter().getNumModels(); ++model)
+    {
+        const auto thd = meter().measureModel (model, options).defaultThdPercent;
+        cleanest = juce::jmin (cleanest, thd[0]);
+        mostDriven = juce::jmax (mostDriven, thd[2]);
+    }
+
+    EXPECT_LT (cleanest, 3.0f);
+    EXPECT_GT (mostDriven, 20.0f);
+}
+
+TEST (Voicing, FactoryCabinetsAreDistinctGuitarSpeakers)
+{
+    const auto cabinets = meter().measureCabinets();
+    ASSERT_EQ (cabinets.size(), 4u);
+
+    for (const auto& cabinet : cabinets)
+    {
+        SCOPED_TRACE (cabinet.name.toStdString());
+        EXPECT_GE (cabinet.lowCornerHz, 60.0f);
+        EXPECT_LE (cabinet.lowCornerHz, 150.0f);
+        EXPECT_GE (cabinet.highCornerHz, 3500.0f);
+        EXPECT_LE (cabinet.highCornerHz, 7000.0f);
+        EXPECT_LE (cabinet.tenKilohertzDecibels, -20.0f);
+    }
+
+    for (size_t a = 0; a < cabinets.size(); ++a)
+        for (size_t b = a + 1; b < cabinets.size(); ++b)
+            EXPECT_GE (VoicingMeter::shapeDifference (cabinets[a], cabinets[b]), 2.0f)
+                << cabinets[a].name << " and " << cabinets[b].name << " sound alike";
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+// Reproducible test signals for the voicing measurements.
+struct TestSignals
+{
+    // Plucked strings (two strummed chords, then single notes), mono, peak scaled to peakDecibels.
+    static juce::AudioBuffer<float> pluckedStrings (double sampleRate, float peakDecibels = -12.0f);
+
+    // Length in seconds of the chord part at the start of pluckedStrings.
+    static constexpr double chordSeconds = 3.0;
+
+    // A sum of equal sines at the given frequencies; each at amplitude (peak of one sine).
+    static juce::AudioBuffer<float> tones (double sampleRate, int numSamples, const std::vector<double>& frequencies,
+                                           float amplitude);
+};

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "TorvoAudioProcessor.h"
+
+#include <array>
+#include <memory>
+#include <vector>
+
+// Drives a real TorvoAudioProcessor offline at 48 kHz and measures what a player hears: levels of a
+// plucked-string signal, distortion, tone-knob ranges, DC and the residual after the input stops.
+// New amp definitions mute the amp stage for a while of wall-clock time and impulse responses load
+// on background threads, so every change is followed by a short real-time wait before measuring.
+class VoicingMeter
+{
+public:
+    static constexpr double sampleRate = 48000.0;
+    static constexpr int blockSize = 512;
+
+    // Drive settings of the distortion rows, knob frequencies of the tone rows.
+    static constexpr std::array<float, 3> drives { 0.0f, 0.5f, 1.0f };
+    static constexpr std::array<double, 4> toneFrequencies { 100.0, 500.0, 2500.0, 5000.0 };
+    static constexpr std::array<const char*, 4> toneKnobs { "bass", "middle", "trebble", "presence" };
+
+    struct PresetRow
+    {
+        juce::String name;
+        float peakDecibels = 0, rmsDecibels = 0;    // plucked strings through the preset as it stands
+        float dcDecibels = 0;                       // mean of the output over that run
+        float residualDecibels = 0;                 // peak 2 to 2.25 s after the input stops, pedals off
+        std::array<float, 3> thdPercent {};         // 1 kHz, the preset with "drive" at each of drives
+    };
+
+    struct ModelResult
+    {
+        juce::String name;
+        std::vector<PresetRow> presets;
+        std::array<float, 3> defaultThdPercent {};  // every knob at its default, "drive" at each of drives
+        // Change in dB at toneFrequencies when a knob goes from 0.5 to 0 ([knob][0]) and to 1 ([knob][1]).
+        std::array<std::array<std::array<float, 4>, 2>, 4> toneChange {};
+        float toneMiddleDeviation = 0;              // largest change with every knob at 0.5 vs. the bands taken out
+    };
+
+    struct CabinetRow
+    {
+        juce::String name;
+        float lowCornerHz = 0, highCornerHz = 0;    // -3 dB below the 300 Hz to 3 kHz mean
+        float tenKilohertzDecibels = 0;             // level at 10 kHz relative to 1 kHz
+        std::vector<float> curve;                   // smoothed level in dB at curveFrequencies()
+    };
+
+    struct Options
+    {
+        bool levels = true, residual = true, presetDistortion = true, defaultDistortion = true, tone = true;
+    };
+
+    VoicingMeter();
+    ~VoicingMeter();
+
+    int getNumModels() const;
+    juce::String getModelName (int model) const;
+
+    ModelResult measureModel (int model, const Options& options);
+
+    // The factory cabinets as the cabinet stage convolves them at 48 kHz.
+    std::vector<CabinetRow> measureCabinets();
+    static std::vector<double> curveFrequencies();
+
+    // RMS of the level difference of two cabinet curves over 80 Hz to 8 kHz, their mean difference removed.
+    static float shapeDifference (const CabinetRow& a, const CabinetRow& b);
+
+    // Renders the input through a preset as it stands (stereo output, input length plus tailSeconds).
+    juce::AudioBuffer<float> render (int model, const juce::String& presetName, const juce::AudioBuffer<float>& input,
+                                     double tailSeconds);
+
+private:
+    class Session;
+
+    mutable TorvoAudioProcessor catalogue; // reads the amp list once for names and factory cabinets
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VoicingMeter)
+};

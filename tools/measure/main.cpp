@@ -1,0 +1,208 @@
+#include "SpectrumPlot.h"
+#include "TestSignals.h"
+#include "VoicingMeter.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <iostream>
+
+// torvo_measure [--model N] [--docs folder]
+// Prints the voicing measurements of every amp model (or one); with --docs also writes a short
+// example per model through its "Lead" preset (FLAC), its spectrum (PNG), the cabinet curves and
+// a README table into the folder.
+namespace
+{
+    juce::String fixed (float value, int decimals, int width)
+    {
+        const auto text = decimals > 0 ? juce::String (value, decimals) : juce::String (juce::roundToInt (value));
+        return text.paddedLeft (' ', width);
+    }
+
+    juce::String modelTable (const VoicingMeter::ModelResult& m, bool markdown)
+    {
+        juce::String text;
+        const juce::String bar = markdown ? " | " : "  ";
+
+        if (markdown)
+            text << "| preset | peak dBFS | RMS dBFS | DC dBFS | residual dBFS | THD % drive 0 / 0.5 / 1 |\n"
+                 << "|---|---|---|---|---|---|\n";
+        else
+            text << m.name << "\n  preset      peak   RMS     DC      residual   THD% drive 0 / 0.5 / 1\n";
+
+        for (const auto& p : m.presets)
+            text << (markdown ? "| " : "  ") << p.name.paddedRight (' ', 9) << bar << fixed (p.peakDecibels, 1, 6)
+                 << bar << fixed (p.rmsDecibels, 1, 6) << bar << fixed (p.dcDecibels, 0, 6) << bar
+                 << fixed (p.residualDecibels, 0, 6) << bar << fixed (p.thdPercent[0], 1, 5) << " /"
+                 << fixed (p.thdPercent[1], 1, 5) << " /" << fixed (p.thdPercent[2], 1, 5) << (markdown ? " |" : "") << "\n";
+
+        text << (markdown ? "| knob defaults | | | | | " : "  defaults (every knob 0.5)                      ")
+             << fixed (m.defaultThdPercent[0], 1, 5) << " /" << fixed (m.defaultThdPercent[1], 1, 5) << " /"
+             << fixed (m.defaultThdPercent[2], 1, 5) << (markdown ? " |" : "") << "\n";
+
+        if (markdown)
+            text << "\n| knob | to 0: 100 / 500 / 2.5k / 5k Hz (dB) | to 1: 100 / 500 / 2.5k / 5k Hz (dB) |\n|---|---|---|\n";
+        else
+            text << "  tone change from 0.5 in dB at 100 / 500 / 2500 / 5000 Hz\n";
+
+        for (size_t k = 0; k < VoicingMeter::toneKnobs.size(); ++k)
+        {
+            text << (markdown ? "| " : "  ") << juce::String (VoicingMeter::toneKnobs[k]).paddedRight (' ', 9);
+
+            for (int end = 0; end < 2; ++end)
+            {
+                text << (markdown ? " | " : (end == 0 ? "  to 0:" : "  to 1:"));
+                for (size_t f = 0; f < VoicingMeter::toneFrequencies.size(); ++f)
+                    text << fixed (m.toneChange[k][(size_t) end][f], 1, 6);
+            }
+
+            text << (markdown ? " |" : "") << "\n";
+        }
+
+        text << (markdown ? "\n" : "  ") << "every knob at 0.5 vs. bands taken out: largest change "
+             << juce::String (m.toneMiddleDeviation, 3) << " dB\n";
+        return text;
+    }
+
+    juce::String cabinetTable (const std::vector<VoicingMeter::CabinetRow>& rows, bool markdown)
+    {
+        juce::String text;
+        text << (markdown ? "| cabinet | low -3 dB Hz | high -3 dB Hz | 10 kHz vs 1 kHz dB |\n|---|---|---|---|\n"
+                          : "Factory cabinets (48 kHz, as convolved)\n  cabinet            low -3 dB   high -3 dB   10k vs 1k\n");
+
+        for (const auto& r : rows)
+            text << (markdown ? "| " : "  ") << r.name.paddedRight (' ', 18) << (markdown ? " | " : "")
+                 << fixed (r.lowCornerHz, 0, 8) << (markdown ? " | " : "   ") << fixed (r.highCornerHz, 0, 8)
+                 << (markdown ? " | " : "   ") << fixed (r.tenKilohertzDecibels, 1, 8) << (markdown ? " |" : "") << "\n";
+
+        float smallest = 1000.0f;
+
+        for (size_t a = 0; a < rows.size(); ++a)
+            for (size_t b = a + 1; b < rows.size(); ++b)
+                smallest = juce::jmin (smallest, VoicingMeter::shapeDifference (rows[a], rows[b]));
+
+        text << (markdown ? "\n" : "  ") << "smallest shape difference between two cabinets (RMS, 80 Hz to 8 kHz): "
+             << juce::String (smallest, 1) << " dB\n";
+        return text;
+    }
+
+    bool writeFlac (const juce::AudioBuffer<float>& audio, const juce::File& file)
+    {
+        file.deleteFile();
+        auto stream = std::make_unique<juce::FileOutputStream> (file);
+        juce::FlacAudioFormat flac;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            stream->openedOk() ? flac.createWriterFor (stream.get(), VoicingMeter::sampleRate, 2, 16, {}, 5) : nullptr);
+
+        if (writer == nullptr)
+            return false;
+
+        stream.release();
+        return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    }
+
+    int writeDocs (VoicingMeter& meter, const std::vector<VoicingMeter::ModelResult>& results,
+                   const std::vector<VoicingMeter::CabinetRow>& cabinets, const juce::File& folder)
+    {
+        if (! folder.createDirectory())
+            return 1;
+
+        const auto frequencies = VoicingMeter::curveFrequencies();
+        const auto input = TestSignals::pluckedStrings (VoicingMeter::sampleRate);
+        const auto inputSpectrum = SpectrumPlot::averageSpectrum (input, VoicingMeter::sampleRate, frequencies);
+
+        juce::String readme;
+        readme << "# Voicing of the four amp models\n\n"
+               << "Measured at 48 kHz with `torvo_measure --docs docs/voicing` (tools/measure), through the real processor.\n"
+               << "Test signal: synthesised plucked strings (two strummed chords, then single notes), peak -12 dBFS.\n"
+               << "Each `<model>-lead.flac` is that signal through the model's \"Lead\" preset; `<model>-lead.png` is its\n"
+               << "spectrum (grey: the dry test signal). `cabinets.png` shows the four factory cabinets.\n\n"
+               << "Levels, DC: the preset as it stands. Residual: peak 2 to 2.25 s after the input stops, pedals, delay\n"
+               << "and reverb off. THD: a 1 kHz sine at -12 dBFS through the amp chain without pedals, delay, reverb\n"
+               << "and cabinet. Tone: change at each frequency when the knob goes from 0.5 to 0 or 1, others at 0.5.\n\n";
+
+        for (size_t m = 0; m < results.size(); ++m)
+        {
+            const auto name = results[m].name;
+            const auto audio = meter.render ((int) m, "Lead", input, 0.6);
+            const auto stem = name.toLowerCase() + "-lead";
+
+            if (! writeFlac (audio, folder.getChildFile (stem + ".flac")))
+                return 1;
+
+            const auto spectrum = SpectrumPlot::averageSpectrum (audio, VoicingMeter::sampleRate, frequencies);
+            SpectrumPlot::writePng (folder.getChildFile (stem + ".png"), name + ", preset Lead: averaged spectrum",
+                                    frequencies,
+                                    { { "test signal", juce::Colours::grey, inputSpectrum },
+                                      { name, juce::Colours::darkred, spectrum } },
+                                    0.0f, 100.0f);
+
+            readme << "## " << name << "\n\n" << modelTable (results[m], true) << "\n";
+        }
+
+        std::vector<SpectrumPlot::Curve> curves;
+        const juce::Colour colours[] = { juce::Colours::darkred, juce::Colours::darkblue, juce::Colours::darkgreen,
+                                         juce::Colours::darkorange };
+
+        for (size_t i = 0; i < cabinets.size(); ++i)
+        {
+            // Shown relative to 1 kHz.
+            auto curve = cabinets[i].curve;
+            const auto reference = curve[(size_t) std::distance (frequencies.begin(),
+                                                                  std::lower_bound (frequencies.begin(), frequencies.end(), 1000.0))];
+            for (auto& value : curve)
+                value -= reference;
+            curves.push_back ({ cabinets[i].name, colours[i % 4], curve });
+        }
+
+        SpectrumPlot::writePng (folder.getChildFile ("cabinets.png"), "Factory cabinets (relative to 1 kHz)", frequencies,
+                                curves, 10.0f, 60.0f);
+        readme << "## Factory cabinets\n\n" << cabinetTable (cabinets, true);
+        return folder.getChildFile ("README.md").replaceWithText (readme) ? 0 : 1;
+    }
+}
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::StringArray args;
+
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+
+    int onlyModel = -1;
+    juce::File docs;
+
+    for (int i = 0; i < args.size(); ++i)
+    {
+        if (args[i] == "--model" && i + 1 < args.size() && args[i + 1].containsOnly ("0123456789"))
+            onlyModel = args[++i].getIntValue();
+        else if (args[i] == "--docs" && i + 1 < args.size())
+            docs = juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]);
+        else
+        {
+            std::cerr << "usage: torvo_measure [--model N] [--docs folder]\n";
+            return 2;
+        }
+    }
+
+    VoicingMeter meter;
+    std::vector<VoicingMeter::ModelResult> results;
+
+    for (int m = 0; m < meter.getNumModels(); ++m)
+    {
+        if (onlyModel >= 0 && m != onlyModel)
+            continue;
+
+        results.push_back (meter.measureModel (m, {}));
+        std::cout << modelTable (results.back(), false) << "\n" << std::flush;
+    }
+
+    const auto cabinets = meter.measureCabinets();
+    std::cout << cabinetTable (cabinets, false);
+
+    if (docs != juce::File() && onlyModel < 0)
+        return writeDocs (meter, results, cabinets, docs);
+
+    return 0;
+}
