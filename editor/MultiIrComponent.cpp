@@ -10,6 +10,12 @@ namespace
 {
     const char* const lastIrFileKey = "torvoLastIRFile";
 
+    std::function<juce::PropertySet*()>& sharedSettingsSource()
+    {
+        static std::function<juce::PropertySet*()> source;
+        return source;
+    }
+
     const char* const locationMessage =
         "Due to Apple's file security policies this version of Torvo supports impulse file loading only "
         "from your user account's Music folder or its subfolders\n\n"
@@ -138,11 +144,29 @@ void MultiIrComponent::handleMenuResult (int result)
     repaint();
 }
 
+void MultiIrComponent::setSharedSettingsSource (std::function<juce::PropertySet*()> source)
+{
+    sharedSettingsSource() = std::move (source);
+}
+
+juce::PropertySet* MultiIrComponent::getSharedSettings()
+{
+    auto& source = sharedSettingsSource();
+    return source != nullptr ? source() : nullptr;
+}
+
 void MultiIrComponent::chooseCustomIrFile()
 {
     auto start = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
 
-    if (auto* userSettings = settings.getUserSettings())
+    if (auto* shared = getSharedSettings())
+    {
+        const auto lastPath = shared->getValue (lastIrFileKey);
+
+        if (lastPath.isNotEmpty())
+            start = juce::File::createFileWithoutCheckingPath (lastPath);
+    }
+    else if (auto* userSettings = settings.getUserSettings())
     {
         const auto lastPath = userSettings->getValue (lastIrFileKey);
 
@@ -181,7 +205,12 @@ MultiIrComponent::CustomIrResult MultiIrComponent::loadCustomIrFile (const juce:
         return CustomIrResult::unsupportedLocation;
     }
 
-    if (auto* userSettings = settings.getUserSettings())
+    if (auto* shared = getSharedSettings())
+    {
+        // The shell's own settings object: it saves the key with the rest of its file.
+        shared->setValue (lastIrFileKey, path);
+    }
+    else if (auto* userSettings = settings.getUserSettings())
     {
         // The shell writes this file too: start from what is on disk so its keys survive.
         userSettings->reload();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "CabMenuLookAndFeel.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -47,6 +49,11 @@ public:
     CustomIrResult loadCustomIrFile (const juce::File& file);
 
     juce::ApplicationProperties& getSettings() noexcept { return settings; }
+
+    // Where the standalone shell keeps its own settings. When a source is set and answers, the
+    // last custom file is kept there, so the shell never overwrites it with an older copy.
+    static void setSharedSettingsSource (std::function<juce::PropertySet*()> source);
+    static juce::PropertySet* getSharedSettings();
 
 private:
     void chooseCustomIrFile();
