@@ -28,7 +28,7 @@ if [ "${TORVO_SANITIZERS:-1}" != "0" ]; then
     TORVO_BUILD_DIR="$here/build-tsan" TORVO_BUILD_TARGETS="torvo_graph_concurrency_tests torvo_defs_tests" \
         bash "$here/scripts/build.sh" "${sanitized[@]}" -DTORVO_SANITIZE=thread
     "$here/build-tsan/tests/graph/torvo_graph_concurrency_tests"
-    "$here/build-tsan/tests/defs/torvo_defs_tests"
+    "$here/tests/editor/run-with-display.sh" "$here/build-tsan/tests/defs/torvo_defs_tests"
 
     # AddressSanitizer and UndefinedBehaviorSanitizer on our code: the whole suite.
     TORVO_BUILD_DIR="$here/build-asan" bash "$here/scripts/build.sh" "${sanitized[@]}" \
