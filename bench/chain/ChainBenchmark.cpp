@@ -1,52 +1,20 @@
 // Cost of the full first-edition chain: noise gate, overdrive, amp, every impulse-response stage
 // with the pre/post-amp EQ active, cabinet, delay and reverb. Counter "realtime" is seconds of
 // audio per CPU second.
-#include "TorvoAudioProcessor.h"
+#include "../support/BenchmarkChain.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace
 {
-    void setParameter (TorvoAudioProcessor& processor, const char* id, float value)
-    {
-        auto* parameter = processor.getValueTreeState().getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
+    using BenchmarkChain::makeChain;
 
-    std::unique_ptr<TorvoAudioProcessor> makeChain (double rate, int block)
-    {
-        auto processor = std::make_unique<TorvoAudioProcessor>();
-        for (auto* id : { "effects_ng_on", "effects_od_on", "effects_dly_on", "effects_reverb_on" })
-            setParameter (*processor, id, 1.0f);
-        setParameter (*processor, "master", 0.8f);
-        setParameter (*processor, "effects_ng_threshold", 0.2f);
-
-        processor->setRateAndBufferSizeDetails (rate, block);
-        processor->prepareToPlay (rate, block);
-
-        // Let the impulse responses load and the amp stage fade in.
-        juce::AudioBuffer<float> buffer (2, block);
-        juce::MidiBuffer midi;
-        for (int i = 0; i < (int) (rate / block); ++i)
-        {
-            buffer.clear();
-            processor->processBlock (buffer, midi);
-            if (i % 16 == 0)
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
-        }
-        return processor;
-    }
-
+    // Both channels of the buffer get the same guitar-like tone.
     void fillGuitarLike (juce::AudioBuffer<float>& buffer, double rate, float level, double& phase)
     {
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-        {
-            const auto sample = level * (float) (0.6 * std::sin (phase) + 0.3 * std::sin (2.0 * phase + 0.4) + 0.1 * std::sin (3.0 * phase));
-            buffer.setSample (0, i, sample);
-            buffer.setSample (1, i, sample);
-            phase += juce::MathConstants<double>::twoPi * 110.0 / rate;
-        }
+        BenchmarkChain::fillGuitarLike (buffer.getWritePointer (0), buffer.getNumSamples(), rate, level, phase);
+        buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
     }
 
     void fullChain (benchmark::State& state)

@@ -1,7 +1,7 @@
 // Cost of each stage of the first-edition chain alone, on one mono block, as prepared by the
 // processor (its amp model, parameters and responses). Counter "realtime" is seconds of audio
 // per CPU second.
-#include "TorvoAudioProcessor.h"
+#include "../support/BenchmarkChain.h"
 #include "stages/LofiDelay.h"
 
 #include <benchmark/benchmark.h>
@@ -11,44 +11,15 @@ namespace
 {
     constexpr double rate = 48000.0;
 
-    void setParameter (TorvoAudioProcessor& processor, const char* id, float value)
-    {
-        auto* parameter = processor.getValueTreeState().getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
-
-    // The chain as the full-chain benchmark sets it up: every pedal and effect on, master above 0.5.
+    // The chain as the full-chain benchmark sets it up.
     std::unique_ptr<TorvoAudioProcessor> makeChain (int block)
     {
-        auto processor = std::make_unique<TorvoAudioProcessor>();
-        for (auto* id : { "effects_ng_on", "effects_od_on", "effects_dly_on", "effects_reverb_on" })
-            setParameter (*processor, id, 1.0f);
-        setParameter (*processor, "master", 0.8f);
-        setParameter (*processor, "effects_ng_threshold", 0.2f);
-
-        processor->setRateAndBufferSizeDetails (rate, block);
-        processor->prepareToPlay (rate, block);
-
-        // Let the impulse responses load and the amp stage fade in.
-        juce::AudioBuffer<float> buffer (2, block);
-        juce::MidiBuffer midi;
-        for (int i = 0; i < (int) (rate / block); ++i)
-        {
-            buffer.clear();
-            processor->processBlock (buffer, midi);
-            if (i % 16 == 0)
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
-        }
-        return processor;
+        return BenchmarkChain::makeChain (rate, block);
     }
 
     void fillGuitarLike (float* data, int numSamples, float level, double& phase)
     {
-        for (int i = 0; i < numSamples; ++i)
-        {
-            data[i] = level * (float) (0.6 * std::sin (phase) + 0.3 * std::sin (2.0 * phase + 0.4) + 0.1 * std::sin (3.0 * phase));
-            phase += juce::MathConstants<double>::twoPi * 110.0 / rate;
-        }
+        BenchmarkChain::fillGuitarLike (data, numSamples, rate, level, phase);
     }
 
     // Runs `process` on a mono block of guitar-like input per iteration.

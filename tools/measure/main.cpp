@@ -1,4 +1,4 @@
-#include "SpectrumPlot.h"
+#include "FrequencyPlot.h"
 #include "TestSignals.h"
 #include "VoicingMeter.h"
 
@@ -109,7 +109,7 @@ namespace
 
         const auto frequencies = VoicingMeter::curveFrequencies();
         const auto input = TestSignals::pluckedStrings (VoicingMeter::sampleRate);
-        const auto inputSpectrum = SpectrumPlot::averageSpectrum (input, VoicingMeter::sampleRate, frequencies);
+        const auto inputSpectrum = FrequencyPlot::averageSpectrum (input, VoicingMeter::sampleRate, frequencies);
 
         juce::String readme;
         readme << "# Voicing of the four amp models\n\n"
@@ -130,8 +130,8 @@ namespace
             if (! writeFlac (audio, folder.getChildFile (stem + ".flac")))
                 return 1;
 
-            const auto spectrum = SpectrumPlot::averageSpectrum (audio, VoicingMeter::sampleRate, frequencies);
-            SpectrumPlot::writePng (folder.getChildFile (stem + ".png"), name + ", preset Lead: averaged spectrum",
+            const auto spectrum = FrequencyPlot::averageSpectrum (audio, VoicingMeter::sampleRate, frequencies);
+            FrequencyPlot::writePng (folder.getChildFile (stem + ".png"), name + ", preset Lead: averaged spectrum",
                                     frequencies,
                                     { { "test signal", juce::Colours::grey, inputSpectrum },
                                       { name, juce::Colours::darkred, spectrum } },
@@ -140,7 +140,7 @@ namespace
             readme << "## " << name << "\n\n" << modelTable (results[m], true) << "\n";
         }
 
-        std::vector<SpectrumPlot::Curve> curves;
+        std::vector<FrequencyPlot::Curve> curves;
         const juce::Colour colours[] = { juce::Colours::darkred, juce::Colours::darkblue, juce::Colours::darkgreen,
                                          juce::Colours::darkorange };
 
@@ -155,7 +155,7 @@ namespace
             curves.push_back ({ cabinets[i].name, colours[i % 4], curve });
         }
 
-        SpectrumPlot::writePng (folder.getChildFile ("cabinets.png"), "Factory cabinets (relative to 1 kHz)", frequencies,
+        FrequencyPlot::writePng (folder.getChildFile ("cabinets.png"), "Factory cabinets (relative to 1 kHz)", frequencies,
                                 curves, 10.0f, 60.0f);
         readme << "## Factory cabinets\n\n" << cabinetTable (cabinets, true);
         return folder.getChildFile ("README.md").replaceWithText (readme) ? 0 : 1;

@@ -1,8 +1,8 @@
-#include "SpectrumPlot.h"
+#include "FrequencyPlot.h"
 
 #include <juce_dsp/juce_dsp.h>
 
-std::vector<float> SpectrumPlot::averageSpectrum (const juce::AudioBuffer<float>& buffer, double sampleRate,
+std::vector<float> FrequencyPlot::averageSpectrum (const juce::AudioBuffer<float>& buffer, double sampleRate,
                                                   const std::vector<double>& frequencies)
 {
     constexpr int order = 13, size = 1 << order;
@@ -45,7 +45,7 @@ std::vector<float> SpectrumPlot::averageSpectrum (const juce::AudioBuffer<float>
     return result;
 }
 
-bool SpectrumPlot::writePng (const juce::File& file, const juce::String& title, const std::vector<double>& frequencies,
+bool FrequencyPlot::writePng (const juce::File& file, const juce::String& title, const std::vector<double>& frequencies,
                              const std::vector<Curve>& curves, float topDecibels, float rangeDecibels)
 {
     constexpr int width = 800, height = 420;

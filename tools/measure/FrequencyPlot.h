@@ -4,7 +4,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 // Averaged spectra and their plot as a PNG: level in dB over a log frequency axis, 20 Hz to 20 kHz.
-class SpectrumPlot
+class FrequencyPlot
 {
 public:
     struct Curve
