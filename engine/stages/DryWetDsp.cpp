@@ -43,3 +43,27 @@ void DryWetDsp::reset()
     wetGain.reset();
     dryGain.reset();
 }
+
+void DryWetDsp::processConvolved (juce::dsp::AudioBlock<float> block, int maxPieceSize,
+                                  juce::dsp::Convolution* convolution, float wetGainValue) noexcept
+{
+    const auto numSamples = (int) block.getNumSamples();
+
+    for (int start = 0; start < numSamples; start += maxPieceSize)
+    {
+        auto piece = block.getSubBlock ((size_t) start, (size_t) juce::jmin (maxPieceSize, numSamples - start));
+        const juce::dsp::ProcessContextReplacing<float> context (piece);
+
+        copyDry (piece);
+
+        if (convolution != nullptr)
+            convolution->process (context);
+
+        if (wetGainValue == 0.0f)
+            piece.clear();
+        else if (wetGainValue != 1.0f)
+            piece.multiplyBy (wetGainValue);
+
+        process (context);
+    }
+}

@@ -17,6 +17,11 @@ public:
     // Copies the first numSamples of the block into `dry` (at most its prepared size).
     void copyDry (const juce::dsp::AudioBlock<float>& block) noexcept;
 
+    // In place: the block through `convolution` (none: unchanged) times `wetGain`, blended with its
+    // input by `mix`. Blocks larger than maxPieceSize run in pieces of that size.
+    void processConvolved (juce::dsp::AudioBlock<float> block, int maxPieceSize,
+                           juce::dsp::Convolution* convolution, float wetGain) noexcept;
+
     float mix = 0.5f;
     juce::AudioBuffer<float> dry;
 

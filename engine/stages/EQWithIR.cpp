@@ -91,27 +91,8 @@ void EQWithIR::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
 
     dryWet.mix = std::abs (2.0f * k - 1.0f);
 
-    const auto numSamples = buffer.getNumSamples();
-    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), 1, (size_t) numSamples);
-
-    // Blocks larger than prepared run in pieces of the prepared size.
-    for (int start = 0; start < numSamples; start += maxBlockSize)
-    {
-        auto piece = block.getSubBlock ((size_t) start, (size_t) juce::jmin (maxBlockSize, numSamples - start));
-        const juce::dsp::ProcessContextReplacing<float> context (piece);
-
-        dryWet.copyDry (piece);
-
-        if (runConvolution)
-            convolution.process (context);
-
-        if (g == 0.0f)
-            piece.clear();
-        else if (g != 1.0f)
-            piece.multiplyBy (g);
-
-        dryWet.process (context);
-    }
+    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), 1, (size_t) buffer.getNumSamples());
+    dryWet.processConvolved (block, maxBlockSize, runConvolution ? &convolution : nullptr, g);
 }
 
 void EQWithIR::reset()

@@ -78,23 +78,8 @@ void QX800PreAndPostAmpEq::processBlock (juce::AudioBuffer<float>& buffer, juce:
     const auto g = 10.0f * m;
     dryWet.mix = std::abs (2.0f * m - 1.0f);
 
-    const auto numSamples = buffer.getNumSamples();
-    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), 1, (size_t) numSamples);
-
-    // Blocks larger than prepared run in pieces of the prepared size.
-    for (int start = 0; start < numSamples; start += maxBlockSize)
-    {
-        auto piece = block.getSubBlock ((size_t) start, (size_t) juce::jmin (maxBlockSize, numSamples - start));
-        const juce::dsp::ProcessContextReplacing<float> context (piece);
-
-        dryWet.copyDry (piece);
-
-        if (hasResponse)
-            convolution.process (context);
-
-        piece.multiplyBy (g);
-        dryWet.process (context);
-    }
+    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), 1, (size_t) buffer.getNumSamples());
+    dryWet.processConvolved (block, maxBlockSize, hasResponse ? &convolution : nullptr, g);
 }
 
 void QX800PreAndPostAmpEq::setSoundSettings (std::shared_ptr<SoundSettings> settings)
