@@ -258,7 +258,10 @@ void AmpTopBar::saveUserPreset()
             preset->isUserPreset = true;
             preset->factoryCabIrIndex = selection.selectedFactoryIr;
             preset->cabInUse = selection.cabIrOn.load();
-            preset->customIRFileName = selection.customIrFilename;
+            // The last custom file is kept while a factory cabinet is chosen; only a custom
+            // file in use belongs to the preset, which recalls it by its name.
+            if (selection.customIrInUse)
+                preset->customIRFileName = selection.customIrFilename;
 
             amp->presets.push_back (preset);
             amp->currentPreset = (int) amp->presets.size() - 1;

@@ -1,5 +1,7 @@
+#include "DefinitionReader.h"
 #include "EditorTestSupport.h"
 
+#include <iterator>
 #include <thread>
 
 using namespace EditorTest;
@@ -114,20 +116,50 @@ TEST_F (TopBarTest, SaveShowsTheFieldThenSavesUntitled)
     EXPECT_TRUE (nameField().isEmpty());
 }
 
-TEST_F (TopBarTest, NewPresetCarriesTheCabinetChoice)
+TEST_F (TopBarTest, NewPresetRecallsTheCabinetItWasSavedWith)
 {
+    // The last custom file stays known while a factory cabinet is chosen.
+    const juce::String lastFile = "/home/player/Music/IRs/cab.wav";
+    const struct { int factory; bool custom; bool on; } cases[] = {
+        { 2, false, false }, { 3, false, true }, { 1, true, true }, { 0, true, false },
+    };
+
     auto& selection = processor->getAmpCollection();
-    selection.selectedFactoryIr = 2;
-    selection.cabIrOn = false;
-    selection.customIrFilename = "/home/player/Music/IRs/cab.wav";
 
-    topBar.saveUserPreset();
-    topBar.saveUserPreset();
+    for (const auto& c : cases)
+    {
+        selection.selectedFactoryIr = c.factory;
+        selection.customIrInUse = c.custom;
+        selection.cabIrOn = c.on;
+        selection.customIrFilename = lastFile;
+        topBar.saveUserPreset();
+        topBar.saveUserPreset();
+        const auto saved = ampA().currentPreset;
 
-    const auto& saved = *ampA().presets.back();
-    EXPECT_EQ (saved.factoryCabIrIndex, 2);
-    EXPECT_FALSE (saved.cabInUse);
-    EXPECT_EQ (saved.customIRFileName, "/home/player/Music/IRs/cab.wav");
+        // Away to a factory preset with its own cabinet, then back.
+        presetBox().setSelectedItemIndex (0, juce::sendNotificationSync);
+        ASSERT_EQ (ampA().currentPreset, 0);
+        presetBox().setSelectedItemIndex (saved, juce::sendNotificationSync);
+
+        EXPECT_EQ (selection.selectedFactoryIr, c.factory) << saved;
+        EXPECT_EQ (selection.customIrInUse, c.custom) << saved;
+        EXPECT_EQ (selection.cabIrOn.load(), c.on) << saved;
+        EXPECT_EQ (selection.customIrFilename, lastFile) << saved;
+    }
+
+    // The next session reads the same choices from the file.
+    auto reloaded = std::make_shared<SoundSettings>();
+    reloaded->options = ampA().options;
+    readUserPresets (*reloaded);
+    ASSERT_EQ (reloaded->presets.size(), std::size (cases));
+
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        const auto& preset = *reloaded->presets[i];
+        EXPECT_EQ (preset.factoryCabIrIndex, cases[i].factory) << i;
+        EXPECT_EQ (preset.cabInUse, cases[i].on) << i;
+        EXPECT_EQ (preset.customIRFileName, cases[i].custom ? lastFile : juce::String()) << i;
+    }
 }
 
 TEST_F (TopBarTest, ReturnSavesTheTypedNameAndEscapeCancels)
