@@ -1,5 +1,7 @@
 #include "Parameters.h"
 
+#include <algorithm>
+
 std::unique_ptr<juce::AudioParameterFloat> makeKnobParameter (const char* id, const char* name)
 {
     return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name,
@@ -12,35 +14,46 @@ std::unique_ptr<juce::AudioParameterBool> makeSwitchParameter (const char* id, c
     return std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 1 }, name, false);
 }
 
-juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
+ParameterList createSharedParameters (const char* trebleName)
 {
     namespace ids = ParameterIds;
-    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    ParameterList list;
 
-    layout.add (makeKnobParameter (ids::input, "Input"),
-                makeSwitchParameter (ids::fx, "FX"),
-                makeKnobParameter (ids::drive, "Drive"),
-                makeKnobParameter (ids::bass, "Bass"),
-                makeKnobParameter (ids::middle, "Middle"),
-                makeKnobParameter (ids::trebble, "Treble"),
-                makeKnobParameter (ids::presence, "Presence"),
-                makeKnobParameter (ids::master, "Master"),
-                makeKnobParameter (ids::output, "Output"),
-                makeKnobParameter (ids::effectsOdDrive, "OD Drive"),
-                makeKnobParameter (ids::effectsOdTone, "OD Tone"),
-                makeKnobParameter (ids::effectsOdLevel, "OD Level"),
-                makeSwitchParameter (ids::effectsOdOn, "OD on"),
-                makeSwitchParameter (ids::effectsNgOn, "NG on"),
-                makeSwitchParameter (ids::leftRightInputSwitch, "Input L/R"),
-                makeKnobParameter (ids::effectsNgThreshold, "NG Threshold"),
-                makeSwitchParameter (ids::effectsDlyOn, "Delay On"),
-                makeKnobParameter (ids::effectsDlyTime, "Delay Time"),
-                makeKnobParameter (ids::effectsDlyFb, "Delay Feedback"),
-                makeKnobParameter (ids::effectsDlyMix, "Delay Mix"),
-                makeSwitchParameter (ids::effectsReverbOn, "Reverb On"),
-                makeKnobParameter (ids::effectsReverbTime, "Reverb Time"),
-                makeKnobParameter (ids::effectsReverbTone, "Reverb Tone"),
-                makeKnobParameter (ids::effectsReverbMix, "Reverb Mix"));
+    const auto knob = [&list] (const char* id, const char* name) { list.push_back (makeKnobParameter (id, name)); };
+    const auto button = [&list] (const char* id, const char* name) { list.push_back (makeSwitchParameter (id, name)); };
 
-    return layout;
+    knob (ids::input, "Input");
+    button (ids::fx, "FX");
+    knob (ids::drive, "Drive");
+    knob (ids::bass, "Bass");
+    knob (ids::middle, "Middle");
+    knob (ids::trebble, trebleName);
+    knob (ids::presence, "Presence");
+    knob (ids::master, "Master");
+    knob (ids::output, "Output");
+    knob (ids::effectsOdDrive, "OD Drive");
+    knob (ids::effectsOdTone, "OD Tone");
+    knob (ids::effectsOdLevel, "OD Level");
+    button (ids::effectsOdOn, "OD on");
+    button (ids::effectsNgOn, "NG on");
+    button (ids::leftRightInputSwitch, "Input L/R");
+    knob (ids::effectsNgThreshold, "NG Threshold");
+    button (ids::effectsDlyOn, "Delay On");
+    knob (ids::effectsDlyTime, "Delay Time");
+    knob (ids::effectsDlyFb, "Delay Feedback");
+    knob (ids::effectsDlyMix, "Delay Mix");
+    button (ids::effectsReverbOn, "Reverb On");
+    knob (ids::effectsReverbTime, "Reverb Time");
+    knob (ids::effectsReverbTone, "Reverb Tone");
+    knob (ids::effectsReverbMix, "Reverb Mix");
+
+    return list;
+}
+
+void insertParameterAfter (ParameterList& list, const char* id, std::unique_ptr<juce::RangedAudioParameter> parameter)
+{
+    auto position = std::find_if (list.begin(), list.end(),
+                                  [id] (const auto& p) { return p->getParameterID() == id; });
+
+    list.insert (position != list.end() ? position + 1 : list.end(), std::move (parameter));
 }

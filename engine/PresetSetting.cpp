@@ -1,13 +1,12 @@
 #include "PresetSetting.h"
 
+#include "Edition.h"
 #include "StoredXml.h"
 
 void PresetSetting::readFromXml (const juce::XmlElement& element)
 {
     name = element.getStringAttribute ("name");
-    customIRFileName = element.getStringAttribute ("customIRFileName");
-    factoryCabIrIndex = element.getIntAttribute ("factoryCabIrIndex", 0);
-    cabInUse = element.getIntAttribute ("cabInUse", 1) != 0;
+    getEdition().readPresetCabinet (*this, element);
 
     // A preset element without a child element keeps no state and sets no parameters.
     state.reset();
@@ -26,9 +25,7 @@ std::unique_ptr<juce::XmlElement> PresetSetting::createXml (const juce::String& 
 {
     auto element = std::make_unique<juce::XmlElement> (tagName);
     element->setAttribute ("name", name);
-    element->setAttribute ("customIRFileName", customIRFileName);
-    element->setAttribute ("factoryCabIrIndex", factoryCabIrIndex);
-    element->setAttribute ("cabInUse", cabInUse ? 1 : 0);
+    getEdition().writePresetCabinet (*this, *element);
 
     if (state != nullptr)
     {

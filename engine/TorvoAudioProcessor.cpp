@@ -1,5 +1,6 @@
 #include "TorvoAudioProcessor.h"
 
+#include "Edition.h"
 #include "EditionSettings.h"
 #include "StoredXml.h"
 #include "stages/EffectsNGProcessor.h"
@@ -9,19 +10,19 @@
 #include "stages/CabSimIr.h"
 #include "stages/EQWithIR.h"
 #include "stages/GainProcessor.h"
-#include "stages/QX800PreAndPostAmpEq.h"
 #include "stages/TorvoAudioProcessorBase.h"
 #include "../editor/TorvoAudioProcessorEditor.h"
 
 #include <iostream>
 
-const std::array<const char*, TorvoAudioProcessor::numRawValues> TorvoAudioProcessor::rawValueIds {
+const std::array<const char*, TorvoAudioProcessor::numRawSlots> TorvoAudioProcessor::rawValueIds {
     ParameterIds::input, ParameterIds::fx, ParameterIds::drive, ParameterIds::bass, ParameterIds::middle,
     ParameterIds::trebble, ParameterIds::presence, ParameterIds::master, ParameterIds::output,
     ParameterIds::effectsOdOn, ParameterIds::effectsNgOn, ParameterIds::leftRightInputSwitch,
     ParameterIds::effectsReverbOn, ParameterIds::effectsReverbTime, ParameterIds::effectsReverbTone,
     ParameterIds::effectsReverbMix, ParameterIds::effectsDlyOn, ParameterIds::effectsDlyTime,
-    ParameterIds::effectsDlyFb, ParameterIds::effectsDlyMix
+    ParameterIds::effectsDlyFb, ParameterIds::effectsDlyMix,
+    ParameterIds::depth, ParameterIds::cabSimType
 };
 
 namespace
@@ -40,7 +41,7 @@ TorvoAudioProcessor::TorvoAudioProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       pedalGraph (std::make_unique<TorvoMonoAudioGraph>()),
       ampGraph (std::make_unique<TorvoMonoAudioGraph>()),
-      apvts (*this, nullptr, juce::Identifier (parameterStateType), createParameterLayout())
+      apvts (*this, nullptr, juce::Identifier (parameterStateType), getEdition().createParameterLayout())
 {
     ampCollection.loadFactoryIrs();
     ampCollection.loadAmps();
@@ -55,8 +56,7 @@ TorvoAudioProcessor::TorvoAudioProcessor()
     reverbParameters.freezeMode = 0.0f;
     reverb.setParameters (reverbParameters);
 
-    const auto& edition = getEditionSettings();
-    std::cerr << edition.productName << ": " << edition.version << " - " << __DATE__ << " - " << __TIME__ << std::endl;
+    std::cerr << getEdition().getBannerLead() << " - " << __DATE__ << " - " << __TIME__ << std::endl;
 
     pedalGraph->setProcessingPrecision (juce::AudioProcessor::singlePrecision);
     ampGraph->setProcessingPrecision (juce::AudioProcessor::singlePrecision);
@@ -157,6 +157,7 @@ void TorvoAudioProcessor::buildAmpGraph()
 
     ampGraph->clear();
     soundSettingsNodes.clear();
+    toneBandNodes.clear();
 
     ampInputNode = ampGraph->addNode (std::make_unique<IO> (IO::audioInputNode));
     ampOutputNode = ampGraph->addNode (std::make_unique<IO> (IO::audioOutputNode));
@@ -176,20 +177,22 @@ void TorvoAudioProcessor::buildAmpGraph()
     ampStage->driveValue = rawParameterValues[rawDrive];
     soundSettingsNodes.add (ampNode);
 
-    createEqNode (bassNode, rawParameterValues[rawBass], 0);
-    createEqNode (middleNode, rawParameterValues[rawMiddle], 1);
-    createEqNode (trebleNode, rawParameterValues[rawTrebble], 2);
-    createEqNode (presenceNode, rawParameterValues[rawPresence], 3);
+    const auto& edition = getEdition();
+
+    for (const auto& band : edition.getToneBands())
+        toneBandNodes.add (createEqNode (rawParameterValues[(size_t) band.value], band.bandIndex));
 
     const auto defaults = IRSetting();
     ampIrNode = ampGraph->addNode (std::make_unique<AmpIr> (settings, settings != nullptr ? settings->ampIr.gain : defaults.gain));
     soundSettingsNodes.add (ampIrNode);
 
-    auto preAndPostAmpEq = std::make_unique<QX800PreAndPostAmpEq> (settings);
-    auto* preAndPostAmpEqStage = preAndPostAmpEq.get();
-    preAndPostAmpEqNode = ampGraph->addNode (std::move (preAndPostAmpEq));
-    preAndPostAmpEqStage->parameterValue = rawParameterValues[rawMaster];
-    soundSettingsNodes.add (preAndPostAmpEqNode);
+    preAndPostAmpEqNode = nullptr;
+
+    if (auto preAndPostAmpEq = edition.createPreAndPostAmpEq (settings, rawParameterValues[rawMaster]))
+    {
+        preAndPostAmpEqNode = ampGraph->addNode (std::move (preAndPostAmpEq));
+        soundSettingsNodes.add (preAndPostAmpEqNode);
+    }
 
     // Small blocks split the long cabinet response with a head of one block (still no latency);
     // from 128 samples on, one uniform partition is cheaper with JUCE's built-in FFT.
@@ -216,13 +219,26 @@ void TorvoAudioProcessor::buildAmpGraph()
 
     connect (ampInputNode, driveGainNode);
     connect (driveGainNode, ampNode);
-    connect (ampNode, preAndPostAmpEqNode);
-    connect (preAndPostAmpEqNode, ampIrNode);
-    connect (ampIrNode, bassNode);
-    connect (bassNode, middleNode);
-    connect (middleNode, trebleNode);
-    connect (trebleNode, presenceNode);
-    connect (presenceNode, cabSimNode);
+
+    if (preAndPostAmpEqNode != nullptr)
+    {
+        connect (ampNode, preAndPostAmpEqNode);
+        connect (preAndPostAmpEqNode, ampIrNode);
+    }
+    else
+    {
+        connect (ampNode, ampIrNode);
+    }
+
+    auto previous = ampIrNode;
+
+    for (auto* band : toneBandNodes)
+    {
+        connect (previous, band);
+        previous = band;
+    }
+
+    connect (previous, cabSimNode);
     connect (cabSimNode, outputGainNode);
     connect (outputGainNode, ampOutputNode);
     ampGraph->addConnection ({ { ampMidiInputNode->nodeID, juce::AudioProcessorGraph::midiChannelIndex },
@@ -232,13 +248,14 @@ void TorvoAudioProcessor::buildAmpGraph()
         node->getProcessor()->enableAllBuses();
 }
 
-void TorvoAudioProcessor::createEqNode (Node::Ptr& handle, const std::atomic<float>* value, int bandIndex)
+TorvoAudioProcessor::Node::Ptr TorvoAudioProcessor::createEqNode (const std::atomic<float>* value, int bandIndex)
 {
     auto band = std::make_unique<EQWithIR> (getCurrentSoundSettings(), bandIndex);
     auto* bandStage = band.get();
-    handle = ampGraph->addNode (std::move (band));
+    auto handle = ampGraph->addNode (std::move (band));
     bandStage->parameterValue = value;
     soundSettingsNodes.add (handle);
+    return handle;
 }
 
 void TorvoAudioProcessor::releaseResources() {}
@@ -297,7 +314,7 @@ void TorvoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
         overdriveNode->setBypassed (readRaw (rawEffectsOdOn) < 0.5f);
 
     if (cabSimNode != nullptr)
-        cabSimNode->setBypassed (! ampCollection.cabIrOn);
+        cabSimNode->setBypassed (getEdition().isCabinetBypassed (*this));
 
     const auto fxOff = readRaw (rawFx) < 0.5f;
 
@@ -438,20 +455,7 @@ void TorvoAudioProcessor::applyCurrentPreset()
 
     refreshEditor (true, false);
 
-    ampCollection.selectedFactoryIr = preset->factoryCabIrIndex;
-
-    if (preset->customIRFileName.isNotEmpty())
-    {
-        ampCollection.customIrInUse = true;
-        ampCollection.customIrFilename = preset->customIRFileName;
-    }
-    else
-    {
-        ampCollection.customIrInUse = false;
-    }
-
-    ampCollection.cabIrOn = preset->cabInUse;
-    updateCabIr();
+    getEdition().applyPresetCabinet (*this, *preset);
 }
 
 void TorvoAudioProcessor::updateCabIr()
@@ -481,13 +485,7 @@ void TorvoAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     xml->setAttribute ("AmpNr", ampCollection.currentAmpIndex.load());
     xml->setAttribute ("presetNr", settings != nullptr ? settings->currentPreset : -1);
 
-    xml->deleteAllChildElementsWithTagName ("CabIR");
-
-    auto* cab = xml->createNewChildElement ("CabIR");
-    cab->setAttribute ("selectedFactoryIr", ampCollection.selectedFactoryIr);
-    cab->setAttribute ("customIrInUse", ampCollection.customIrInUse ? 1 : 0);
-    cab->setAttribute ("cabIrOn", ampCollection.cabIrOn ? 1 : 0);
-    cab->setAttribute ("customIrFilename", ampCollection.customIrFilename);
+    getEdition().writeStateCabinet (*this, *xml);
 
     copyXmlToBinary (*xml, destData);
 }
@@ -519,13 +517,7 @@ void TorvoAudioProcessor::setStateInformation (const void* data, int sizeInBytes
             apvts.replaceState (tree);
         }
 
-        if (const auto* cab = xml->getChildByName ("CabIR"))
-        {
-            ampCollection.selectedFactoryIr = cab->getIntAttribute ("selectedFactoryIr", 0);
-            ampCollection.customIrFilename = cab->getStringAttribute ("customIrFilename");
-            ampCollection.customIrInUse = cab->getBoolAttribute ("customIrInUse", false);
-            ampCollection.cabIrOn = cab->getBoolAttribute ("cabIrOn", true);
-        }
+        getEdition().readStateCabinet (*this, *xml);
     }
 
     soundSettingsChanged (true);

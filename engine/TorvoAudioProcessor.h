@@ -22,17 +22,21 @@ class TorvoAudioProcessor : public juce::AudioProcessor,
 public:
     using Node = juce::AudioProcessorGraph::Node;
 
-    // Slots of rawParameterValues, one per parameter the audio path reads.
+    // Slots of rawParameterValues, one per parameter the audio path reads. The first
+    // numRawValues are parameters of every edition; the slots after them stay null in an
+    // edition without that parameter.
     enum RawValue
     {
         rawInput, rawFx, rawDrive, rawBass, rawMiddle, rawTrebble, rawPresence, rawMaster, rawOutput,
         rawEffectsOdOn, rawEffectsNgOn, rawLeftRightInputSwitch,
         rawEffectsReverbOn, rawEffectsReverbTime, rawEffectsReverbTone, rawEffectsReverbMix,
         rawEffectsDlyOn, rawEffectsDlyTime, rawEffectsDlyFb, rawEffectsDlyMix,
-        numRawValues
+        numRawValues,
+        rawDepth = numRawValues, rawCabSimType,
+        numRawSlots
     };
 
-    static const std::array<const char*, numRawValues> rawValueIds;
+    static const std::array<const char*, numRawSlots> rawValueIds;
 
     TorvoAudioProcessor();
     ~TorvoAudioProcessor() override;
@@ -66,6 +70,7 @@ public:
 
     juce::AudioProcessorValueTreeState& getValueTreeState() noexcept          { return apvts; }
     AmpCollection& getAmpCollection() noexcept                                { return ampCollection; }
+    const AmpCollection& getAmpCollection() const noexcept                    { return ampCollection; }
     FFAU::LevelMeterSource& getMeterSource() noexcept                         { return meterSource; }
     TorvoMonoAudioGraph& getPedalGraph() noexcept                             { return *pedalGraph; }
     TorvoMonoAudioGraph& getAmpGraph() noexcept                               { return *ampGraph; }
@@ -79,7 +84,7 @@ public:
 private:
     void buildPedalGraph();
     void buildAmpGraph();
-    void createEqNode (Node::Ptr& handle, const std::atomic<float>* value, int bandIndex);
+    Node::Ptr createEqNode (const std::atomic<float>* value, int bandIndex);
     float readRaw (RawValue slot) const noexcept;
 
     // Asks for an editor refresh; it runs on the message thread and only while an editor is open.
@@ -92,15 +97,15 @@ private:
     std::unique_ptr<TorvoMonoAudioGraph> pedalGraph;
     std::unique_ptr<TorvoMonoAudioGraph> ampGraph;
     juce::AudioProcessorValueTreeState apvts;
-    std::array<std::atomic<float>*, numRawValues> rawParameterValues {};
+    std::array<std::atomic<float>*, numRawSlots> rawParameterValues {};
 
     Node::Ptr pedalInputNode, pedalOutputNode, pedalMidiInputNode, pedalMidiOutputNode;
     Node::Ptr overdriveNode, noiseGateNode;
 
     Node::Ptr ampInputNode, ampOutputNode, ampMidiInputNode, ampMidiOutputNode;
-    Node::Ptr driveGainNode, ampNode, bassNode, middleNode, trebleNode, presenceNode;
-    Node::Ptr ampIrNode, preAndPostAmpEqNode, cabSimNode, outputGainNode;
+    Node::Ptr driveGainNode, ampNode, ampIrNode, preAndPostAmpEqNode, cabSimNode, outputGainNode;
 
+    juce::ReferenceCountedArray<Node> toneBandNodes;  // the edition's bands in signal order
     juce::ReferenceCountedArray<Node> soundSettingsNodes;
     juce::ReferenceCountedArray<Node> pedalNodes;
 

@@ -1,5 +1,8 @@
+#include "VintorQEdition.h"
+
 #include "DefinitionKey.h"
 #include "EditionSettings.h"
+#include "stages/QX800PreAndPostAmpEq.h"
 
 const EditionSettings& getEditionSettings()
 {
@@ -16,4 +19,126 @@ const EditionSettings& getEditionSettings()
         }
     };
     return settings;
+}
+
+const Edition& getEdition()
+{
+    static const VintorQEdition edition;
+    return edition;
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout VintorQEdition::createParameterLayout() const
+{
+    auto list = createSharedParameters ("Treble");
+    return { list.begin(), list.end() };
+}
+
+juce::String VintorQEdition::getBannerLead() const
+{
+    const auto& settings = getEditionSettings();
+    return settings.productName + ": " + settings.version;
+}
+
+std::vector<Edition::ToneBand> VintorQEdition::getToneBands() const
+{
+    return { { TorvoAudioProcessor::rawBass, 0 },
+             { TorvoAudioProcessor::rawMiddle, 1 },
+             { TorvoAudioProcessor::rawTrebble, 2 },
+             { TorvoAudioProcessor::rawPresence, 3 } };
+}
+
+std::unique_ptr<TorvoAudioProcessorBase> VintorQEdition::createPreAndPostAmpEq (std::shared_ptr<SoundSettings> settings,
+                                                                                const std::atomic<float>* masterValue) const
+{
+    auto stage = std::make_unique<QX800PreAndPostAmpEq> (std::move (settings));
+    stage->parameterValue = masterValue;
+    return stage;
+}
+
+bool VintorQEdition::chooseCabinetResponse (const SoundSettings*, const AmpCollection* selection,
+                                            juce::String& irName, const void*& rawData, int& rawSize) const
+{
+    if (selection == nullptr)
+        return false;
+
+    if (selection->customIrInUse)
+    {
+        irName = selection->customIrFilename;
+        rawData = nullptr;
+        rawSize = 0;
+        return true;
+    }
+
+    const auto index = selection->selectedFactoryIr;
+    const auto& factory = selection->factoryIrs;
+
+    if (index < 0 || (size_t) index >= factory.size() || factory[(size_t) index] == nullptr
+        || factory[(size_t) index]->data == nullptr || factory[(size_t) index]->size <= 0)
+        return false;
+
+    rawData = factory[(size_t) index]->data;
+    rawSize = factory[(size_t) index]->size;
+    return true;
+}
+
+bool VintorQEdition::isCabinetBypassed (const TorvoAudioProcessor& processor) const noexcept
+{
+    return ! processor.getAmpCollection().cabIrOn;
+}
+
+void VintorQEdition::readPresetCabinet (PresetSetting& preset, const juce::XmlElement& element) const
+{
+    preset.customIRFileName = element.getStringAttribute ("customIRFileName");
+    preset.factoryCabIrIndex = element.getIntAttribute ("factoryCabIrIndex", 0);
+    preset.cabInUse = element.getIntAttribute ("cabInUse", 1) != 0;
+}
+
+void VintorQEdition::writePresetCabinet (const PresetSetting& preset, juce::XmlElement& element) const
+{
+    element.setAttribute ("customIRFileName", preset.customIRFileName);
+    element.setAttribute ("factoryCabIrIndex", preset.factoryCabIrIndex);
+    element.setAttribute ("cabInUse", preset.cabInUse ? 1 : 0);
+}
+
+void VintorQEdition::applyPresetCabinet (TorvoAudioProcessor& processor, const PresetSetting& preset) const
+{
+    auto& selection = processor.getAmpCollection();
+    selection.selectedFactoryIr = preset.factoryCabIrIndex;
+
+    if (preset.customIRFileName.isNotEmpty())
+    {
+        selection.customIrInUse = true;
+        selection.customIrFilename = preset.customIRFileName;
+    }
+    else
+    {
+        selection.customIrInUse = false;
+    }
+
+    selection.cabIrOn = preset.cabInUse;
+    processor.updateCabIr();
+}
+
+void VintorQEdition::writeStateCabinet (TorvoAudioProcessor& processor, juce::XmlElement& state) const
+{
+    const auto& selection = processor.getAmpCollection();
+    state.deleteAllChildElementsWithTagName ("CabIR");
+
+    auto* cab = state.createNewChildElement ("CabIR");
+    cab->setAttribute ("selectedFactoryIr", selection.selectedFactoryIr);
+    cab->setAttribute ("customIrInUse", selection.customIrInUse ? 1 : 0);
+    cab->setAttribute ("cabIrOn", selection.cabIrOn ? 1 : 0);
+    cab->setAttribute ("customIrFilename", selection.customIrFilename);
+}
+
+void VintorQEdition::readStateCabinet (TorvoAudioProcessor& processor, const juce::XmlElement& state) const
+{
+    if (const auto* cab = state.getChildByName ("CabIR"))
+    {
+        auto& selection = processor.getAmpCollection();
+        selection.selectedFactoryIr = cab->getIntAttribute ("selectedFactoryIr", 0);
+        selection.customIrFilename = cab->getStringAttribute ("customIrFilename");
+        selection.customIrInUse = cab->getBoolAttribute ("customIrInUse", false);
+        selection.cabIrOn = cab->getBoolAttribute ("cabIrOn", true);
+    }
 }

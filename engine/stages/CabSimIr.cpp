@@ -1,5 +1,7 @@
 #include "CabSimIr.h"
 
+#include "../Edition.h"
+
 CabSimIr::CabSimIr (std::shared_ptr<SoundSettings> settings, float gainToUse, const AmpCollection* selectionToUse,
                     int headSize)
     : IRProcessor (std::move (settings), gainToUse, headSize),
@@ -13,27 +15,7 @@ CabSimIr::~CabSimIr() = default;
 
 bool CabSimIr::chooseResponse()
 {
-    if (selection == nullptr)
-        return false;
-
-    if (selection->customIrInUse)
-    {
-        irName = selection->customIrFilename;
-        rawData = nullptr;
-        rawSize = 0;
-        return true;
-    }
-
-    const auto index = selection->selectedFactoryIr;
-    const auto& factory = selection->factoryIrs;
-
-    if (index < 0 || (size_t) index >= factory.size() || factory[(size_t) index] == nullptr
-        || factory[(size_t) index]->data == nullptr || factory[(size_t) index]->size <= 0)
-        return false;
-
-    rawData = factory[(size_t) index]->data;
-    rawSize = factory[(size_t) index]->size;
-    return true;
+    return getEdition().chooseCabinetResponse (soundSettings.get(), selection, irName, rawData, rawSize);
 }
 
 void CabSimIr::setSoundSettings (std::shared_ptr<SoundSettings> settings)
