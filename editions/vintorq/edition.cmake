@@ -7,5 +7,5 @@ set(TORVO_VINTORQ_MANUFACTURER_CODE "QXOS")
 set(TORVO_VINTORQ_PLUGIN_CODE "ToVQ")
 set(TORVO_VINTORQ_VERSION "1.0.2")
 set(TORVO_VINTORQ_AMP_LIST "amps.xml")
-# Key of the enciphered amp definitions (16 characters); override at configure time.
-set(TORVO_DEFINITION_KEY "Qx7rVintorKelp26" CACHE STRING "Key of the enciphered amp definitions (16 characters)")
+# The key of the enciphered amp definitions is TORVO_DEFINITION_KEY (cmake/TorvoResources.cmake),
+# the same for every edition.

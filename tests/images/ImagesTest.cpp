@@ -10,6 +10,38 @@
 
 namespace
 {
+    // The first edition embeds its own set and the shared one.
+    const juce::StringArray firstEditionSets { "vintorq", "shared" };
+
+    std::vector<ImageSet::Entry> firstEditionEntries()
+    {
+        std::vector<ImageSet::Entry> entries;
+
+        for (const auto& set : firstEditionSets)
+            for (auto& entry : ImageSet::getEntries (set))
+                entries.push_back (std::move (entry));
+
+        return entries;
+    }
+
+    juce::Image renderFirstEdition (const juce::String& fileName)
+    {
+        for (const auto& set : firstEditionSets)
+            if (auto image = ImageSet::render (set, fileName); image.isValid())
+                return image;
+
+        return {};
+    }
+
+    juce::Result writeFirstEdition (const juce::File& folder)
+    {
+        for (const auto& set : firstEditionSets)
+            if (auto result = ImageSet::writeAll (set, folder); result.failed())
+                return result;
+
+        return juce::Result::ok();
+    }
+
     std::map<juce::String, std::pair<int, int>> expectedSizes()
     {
         std::map<juce::String, std::pair<int, int>> sizes {
@@ -117,27 +149,27 @@ TEST_F (ImagesTest, EveryResourceImageIsListedAndDrawnAtItsSize)
     const auto expected = expectedSizes();
     std::map<juce::String, std::pair<int, int>> listed;
 
-    for (const auto& entry : ImageSet::getEntries())
+    for (const auto& entry : firstEditionEntries())
         listed[entry.fileName] = { entry.width, entry.height };
 
     EXPECT_EQ (listed, expected);
 
     for (const auto& [name, size] : expected)
     {
-        const auto image = ImageSet::render (name);
+        const auto image = renderFirstEdition (name);
         ASSERT_TRUE (image.isValid()) << name;
         EXPECT_EQ (image.getWidth(), size.first) << name;
         EXPECT_EQ (image.getHeight(), size.second) << name;
     }
 
-    EXPECT_FALSE (ImageSet::render ("vintor_knob_0060.png").isValid());
-    EXPECT_FALSE (ImageSet::render ("VINTORQ_BG_AURORA.PNG").isValid());
+    EXPECT_FALSE (renderFirstEdition ("vintor_knob_0060.png").isValid());
+    EXPECT_FALSE (renderFirstEdition ("VINTORQ_BG_AURORA.PNG").isValid());
 }
 
 TEST_F (ImagesTest, WritingTwiceGivesTheSameFilesAndNothingElse)
 {
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("torvo-images", "");
-    ASSERT_TRUE (ImageSet::writeAll (folder).wasOk());
+    ASSERT_TRUE (writeFirstEdition (folder).wasOk());
 
     std::map<juce::String, juce::MemoryBlock> first;
 
@@ -145,7 +177,7 @@ TEST_F (ImagesTest, WritingTwiceGivesTheSameFilesAndNothingElse)
         file.loadFileAsData (first[file.getFileName()]);
 
     // A second run over the same folder replaces every file with identical bytes.
-    ASSERT_TRUE (ImageSet::writeAll (folder).wasOk());
+    ASSERT_TRUE (writeFirstEdition (folder).wasOk());
     const auto expected = expectedSizes();
     EXPECT_EQ (first.size(), expected.size());
 
@@ -172,8 +204,8 @@ TEST_F (ImagesTest, KnobPointersSweepFromMinimumToMaximum)
     for (const auto& family : families)
     {
         auto frameName = [&] (int frame) { return family.name == "amp" ? ImageSet::ampKnobFileName (frame) : ImageSet::pedalKnobFileName (frame); };
-        const auto first = ImageSet::render (frameName (0));
-        const auto last = ImageSet::render (frameName (59));
+        const auto first = renderFirstEdition (frameName (0));
+        const auto last = renderFirstEdition (frameName (59));
 
         juce::Image::BitmapData a (first, juce::Image::BitmapData::readOnly), b (last, juce::Image::BitmapData::readOnly);
         EXPECT_NE (std::memcmp (a.data, b.data, (size_t) a.size), 0) << family.name;
@@ -182,7 +214,7 @@ TEST_F (ImagesTest, KnobPointersSweepFromMinimumToMaximum)
 
         for (int frame = 0; frame < 60; ++frame)
         {
-            const auto angle = pointerAngle (ImageSet::render (frameName (frame)), family.inner, family.outer);
+            const auto angle = pointerAngle (renderFirstEdition (frameName (frame)), family.inner, family.outer);
             EXPECT_GT (angle, previous + 1.5) << family.name << " frame " << frame;
             previous = angle;
 
@@ -197,8 +229,8 @@ TEST_F (ImagesTest, KnobPointersSweepFromMinimumToMaximum)
 
 TEST_F (ImagesTest, PedalboardArtworkSitsUnderTheControls)
 {
-    const auto board = ImageSet::render ("2020_4_pedals.png");
-    const auto knob = ImageSet::render ("PEDALKNOB0029.png");
+    const auto board = renderFirstEdition ("2020_4_pedals.png");
+    const auto knob = renderFirstEdition ("PEDALKNOB0029.png");
 
     // Knob bounds (x, y) of the pedals, all 40 x 40.
     const juce::Point<int> knobs[] = { { 70, 56 },
@@ -255,7 +287,7 @@ TEST_F (ImagesTest, PedalboardArtworkSitsUnderTheControls)
     }
 
     // The lit LED image's lens is centred in its 22 x 22 bounds, over the drawn lens.
-    const auto lit = ImageSet::render ("pedal-led-on.png");
+    const auto lit = renderFirstEdition ("pedal-led-on.png");
     const auto glow = centroidOf (lit, lit.getBounds(), [] (juce::Colour c) { return c.getAlpha() > 250; });
     EXPECT_NEAR (glow.x, 11.0, 0.6);
     EXPECT_NEAR (glow.y, 11.0, 0.6);
@@ -268,7 +300,7 @@ TEST_F (ImagesTest, BackgroundsHaveADarkTopStripAndALabelUnderEveryControl)
 
     for (const auto& name : backgrounds)
     {
-        const auto panel = ImageSet::render (name);
+        const auto panel = renderFirstEdition (name);
 
         double strip = 0;
         for (int y = 0; y < 100; y += 3)

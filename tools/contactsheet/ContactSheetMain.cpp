@@ -1,5 +1,7 @@
-// torvo_contactsheet <imageFolder> <sheet.png> [<fontFile>]: one PNG of the generated images,
-// small parts enlarged and every background with its controls in place, as the editor shows them.
+// torvo_contactsheet <imageFolder> <sheet.png> [<fontFile>]: one PNG of an edition's generated
+// images, small parts enlarged and every background with its controls in place, as the editor
+// shows them. The edition is the one whose icon the folder holds; images it lacks are taken from
+// the shared set's folder beside it (../shared).
 #include "LabelFont.h"
 #include "PanelLayout.h"
 
@@ -14,6 +16,41 @@ namespace
     const juce::Colour sheetColour (0xff2a2b2e);
     const juce::Colour captionColour (0xffc8c8cc);
 
+    // What one edition's sheet shows.
+    struct Edition
+    {
+        juce::String name;
+        PanelLayout::AmpBar bar;
+        juce::String knobPrefix;                        // frame file = prefix + two digits + ".png"
+        juce::StringArray switches;                     // switch images, the fx switch's "on" first
+        juce::String offSwitch;                         // the cabinet switch as the panel shows it
+        juce::String smallIcon, largeIcon;
+        std::vector<std::pair<juce::String, juce::String>> backgrounds;  // file, amp shown in the top bar
+        bool inputSwitch;
+
+        juce::String knob (int frame) const { return knobPrefix + juce::String (frame).paddedLeft ('0', 2) + ".png"; }
+    };
+
+    Edition vintorq()
+    {
+        return { "vintorq", PanelLayout::vintorqAmpBar(), "vintor_knob_00",
+                 { "vintor_3way_up.png", "vintor_3way_down.png" }, "vintor_3way_down.png",
+                 "vintorq_icon_128.png", "vintorq_icon_1024.png",
+                 { { "vintorq_bg_aurora.png", "Aurora" }, { "vintorq_bg_copper.png", "Copper" },
+                   { "vintorq_bg_ember.png", "Ember" }, { "vintorq_bg_obsidian.png", "Obsidian" } },
+                 true };
+    }
+
+    Edition kelpin()
+    {
+        return { "kelpin", PanelLayout::kelpinAmpBar(), "quon_knob00",
+                 { "quon_3way_up_40px.png", "quon_3way_middle_40px.png", "quon_3way_down_40px.png" }, "quon_3way_down_40px.png",
+                 "kelpin_icon_128.png", "kelpin_icon_1024.png",
+                 { { "kelpin_bg_shore.png", "Seaglass Clean" }, { "kelpin_bg_shore.png", "Driftwood Crunch" },
+                   { "kelpin_bg_deep.png", "Undertow Lead" }, { "kelpin_bg_deep.png", "Fathom Thunder" } },
+                 false };
+    }
+
     struct Sheet
     {
         juce::File folder;
@@ -21,7 +58,12 @@ namespace
 
         juce::Image load (const juce::String& name)
         {
-            auto image = juce::ImageFileFormat::loadFrom (folder.getChildFile (name));
+            auto file = folder.getChildFile (name);
+
+            if (! file.existsAsFile())
+                file = folder.getSiblingFile ("shared").getChildFile (name);
+
+            auto image = juce::ImageFileFormat::loadFrom (file);
 
             if (! image.isValid())
                 missing.addIfNotAlreadyThere (name);
@@ -84,25 +126,29 @@ namespace
     }
 
     // The background with every control image at its editor position.
-    juce::Image composePanel (Sheet& sheet, const juce::String& background, const juce::String& ampName, bool pedalboardOpen)
+    juce::Image composePanel (Sheet& sheet, const Edition& edition, const juce::String& background,
+                              const juce::String& ampName, bool pedalboardOpen)
     {
         juce::Image panel (juce::Image::RGB, 1200, 600, true);
         juce::Graphics g (panel);
         drawOpaque (g, sheet.load (background), 0, 0);
 
-        const int knobFrames[] = { 35, 0, 41, 29, 24, 33, 27, 38, 0, 29 };
+        const int knobFrames[] = { 35, 0, 41, 29, 24, 33, 27, 38, 20, 0, 29, 31 };
         int index = 0;
 
-        for (const auto& control : PanelLayout::ampControls())
+        for (const auto& control : edition.bar.controls)
         {
-            const auto name = control.isKnob ? "vintor_knob_00" + juce::String (knobFrames[index]).paddedLeft ('0', 2) + ".png"
-                                             : juce::String (index == 1 ? "vintor_3way_up.png" : "vintor_3way_down.png");
+            const auto name = control.isKnob ? edition.knob (knobFrames[index])
+                                             : (index == edition.bar.fxIndex ? edition.switches[0] : edition.offSwitch);
             drawOpaque (g, sheet.load (name), control.bounds.getX(), control.bounds.getY());
             ++index;
         }
 
-        drawOpaque (g, sheet.load ("pedal-led-on.png"), PanelLayout::clipLed().getX(), PanelLayout::clipLed().getY());
-        drawOpaque (g, sheet.load ("CHANNEL-LEFT.png"), PanelLayout::inputSwitch().getX(), PanelLayout::inputSwitch().getY());
+        drawOpaque (g, sheet.load ("pedal-led-on.png"), edition.bar.clipLed.getX(), edition.bar.clipLed.getY());
+
+        if (edition.inputSwitch)
+            drawOpaque (g, sheet.load ("CHANNEL-LEFT.png"), PanelLayout::inputSwitch().getX(), PanelLayout::inputSwitch().getY());
+
         g.setColour (juce::Colour (0xff666666));
         g.setFont (LabelFont::getFont (12.0f));
         g.drawText ("1.0.2", PanelLayout::versionLabel(), juce::Justification::right);
@@ -144,10 +190,7 @@ int main (int argc, char** argv)
     const auto output = cwd.getChildFile (juce::String::fromUTF8 (argv[2]));
     LabelFont::load (argc > 3 ? cwd.getChildFile (juce::String::fromUTF8 (argv[3])) : juce::File (TORVO_IMAGEGEN_DEFAULT_FONT));
 
-    const struct { const char* file; const char* amp; } backgrounds[] = {
-        { "vintorq_bg_aurora.png", "Aurora" }, { "vintorq_bg_copper.png", "Copper" },
-        { "vintorq_bg_ember.png", "Ember" }, { "vintorq_bg_obsidian.png", "Obsidian" },
-    };
+    const auto edition = sheet.folder.getChildFile (kelpin().smallIcon).existsAsFile() ? kelpin() : vintorq();
 
     const int panelsTop = margin + 120 * 2 + captionHeight + margin + 275 + captionHeight + margin;
     const int width = margin * 3 + 1200 * 2;
@@ -161,10 +204,7 @@ int main (int argc, char** argv)
     const int y = margin;
 
     for (int frame : { 0, 29, 59 })
-    {
-        const auto name = "vintor_knob_00" + juce::String (frame).paddedLeft ('0', 2) + ".png";
-        x += drawTile (g, sheet.load (name), name, x, y, 4) + margin;
-    }
+        x += drawTile (g, sheet.load (edition.knob (frame)), edition.knob (frame), x, y, 4) + margin;
 
     for (int frame : { 0, 29, 59 })
     {
@@ -172,7 +212,7 @@ int main (int argc, char** argv)
         x += drawTile (g, sheet.load (name), name, x, y, 4) + margin;
     }
 
-    for (auto* name : { "vintor_3way_up.png", "vintor_3way_down.png" })
+    for (const auto& name : edition.switches)
         x += drawTile (g, sheet.load (name), name, x, y, 4) + margin;
 
     for (auto* name : { "pedal-led-on.png", "CHANNEL-LEFT.png", "CHANNEL-RIGHT.png" })
@@ -182,10 +222,10 @@ int main (int argc, char** argv)
     const int row2 = margin + 240 + captionHeight + margin;
     x = margin;
     x += drawTile (g, sheet.load ("2020_4_pedals.png"), "2020_4_pedals.png", x, row2, 1) + margin;
-    x += drawTile (g, sheet.load ("vintorq_icon_128.png"), "vintorq_icon_128.png", x, row2, 1) + margin;
+    x += drawTile (g, sheet.load (edition.smallIcon), edition.smallIcon, x, row2, 1) + margin;
 
     {
-        const auto icon = sheet.load ("vintorq_icon_1024.png");
+        const auto icon = sheet.load (edition.largeIcon);
         g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
 
         g.setOpacity (1.0f);
@@ -193,17 +233,17 @@ int main (int argc, char** argv)
         if (icon.isValid())
             g.drawImage (icon, x, row2, 275, 275, 0, 0, icon.getWidth(), icon.getHeight());
 
-        caption (g, "vintorq_icon_1024.png (scaled)", (float) x + 137.5f, (float) row2 + 275.0f);
+        caption (g, edition.largeIcon + " (scaled)", (float) x + 137.5f, (float) row2 + 275.0f);
     }
 
     // Every background with its controls; the last one again with the pedalboard open.
     for (int i = 0; i < 5; ++i)
     {
-        const auto& bg = backgrounds[i < 4 ? i : 3];
+        const auto& [file, amp] = edition.backgrounds[(size_t) (i < 4 ? i : 3)];
         const auto px = margin + (i % 2) * (1200 + margin);
         const auto py = panelsTop + (i / 2) * (600 + captionHeight + margin);
-        drawOpaque (g, composePanel (sheet, bg.file, bg.amp, i == 4), px, py);
-        caption (g, juce::String (bg.file) + (i == 4 ? " with the pedalboard open" : ""), (float) px + 600.0f, (float) py + 600.0f);
+        drawOpaque (g, composePanel (sheet, edition, file, amp, i == 4), px, py);
+        caption (g, file + " (" + amp + ")" + (i == 4 ? " with the pedalboard open" : ""), (float) px + 600.0f, (float) py + 600.0f);
     }
 
     if (! sheet.missing.isEmpty())

@@ -151,6 +151,10 @@ void ResourceGenerator::writeAll (const juce::File& outputFolder) const
             fail ("cannot write " + designer.getName());
     }
 
+    // A set without an amp list (the resources every edition shares) has impulse responses only.
+    if (! sourceFolder.getChildFile ("amps.xml").existsAsFile())
+        return;
+
     juce::XmlElement list ("Amps");
 
     for (const auto& name : definitionNames())

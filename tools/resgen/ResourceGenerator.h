@@ -6,6 +6,7 @@
 //   impulses.xml          -> one mono 24-bit WAV per "Ir" element, named by its "name"
 //   amps.xml              -> the amp list, written anew with an XML declaration
 //   definitions/<X>.xml   -> <X>.tvdf for every "Amp" of the list: Blowfish, then base-64 text
+// A source folder without amps.xml gives its impulse responses only.
 class ResourceGenerator
 {
 public:

@@ -1,8 +1,29 @@
 #include "AmpModelStyle.h"
 
-std::vector<AmpModelStyle> AmpModelStyle::getAll()
+std::vector<AmpModelStyle> AmpModelStyle::forEdition (const juce::String& edition)
 {
     using C = juce::Colour;
+
+    if (edition == "kelpin")
+        return {
+            // Seaglass Clean and Driftwood Crunch: sea-green covering, sand cloth, pale brass plate.
+            { "kelpin_bg_shore.png", "Seaglass", "CLEAN",
+              C (0xff2f5b57), 3.4f, C (0xffe9e2cc),
+              false, C (0xffb9ab88), C (0xff978a68),
+              C (0xffcdbf92), 1.1f, C (0xff1d2420),
+              C (0xffe8fff6), C (0xff3f9d8c), C (0xff0f2f2a),
+              C (0xff5fe0c4), 61u,
+              "kelpin", "Driftwood", "CRUNCH" },
+            // Undertow Lead and Fathom Thunder: navy covering, black steel mesh, dark titanium plate.
+            { "kelpin_bg_deep.png", "Undertow", "LEAD",
+              C (0xff141b2a), 4.0f, C (0xff6f8fb8),
+              true, C (0xff2c3442), C (0xff2c3442),
+              C (0xff2e3644), 1.7f, C (0xffe4ecf6),
+              C (0xffeaf4ff), C (0xff3c78c8), C (0xff070b14),
+              C (0xff49a6ff), 79u,
+              "kelpin", "Fathom", "HIGH GAIN" },
+        };
+
     return {
         // Clean: ivory covering, silver-grey cloth, bright chrome plate.
         { "vintorq_bg_aurora.png", "Aurora", "CLEAN",

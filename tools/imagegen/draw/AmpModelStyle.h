@@ -4,7 +4,7 @@
 
 #include <vector>
 
-// The look of one amp model's panel: coverings, grille, control plate and printing.
+// The look of one amp panel: coverings, grille, control plate and printing.
 struct AmpModelStyle
 {
     juce::String fileName;      // source file name of its background image
@@ -26,5 +26,10 @@ struct AmpModelStyle
     juce::Colour accent;        // thin lines and the pilot lamp
     juce::uint32 seed;
 
-    static std::vector<AmpModelStyle> getAll();
+    juce::String edition = "vintorq";   // whose amp bar the plate is printed for (PanelLayout::ampBar)
+    juce::String secondModelName {};    // a panel shared by two models prints both
+    juce::String secondCharacter {};
+
+    // The panels of one edition ("vintorq" or "kelpin").
+    static std::vector<AmpModelStyle> forEdition (const juce::String& edition);
 };

@@ -12,7 +12,6 @@ namespace
 
     const juce::Rectangle<float> grilleArea (26.0f, 124.0f, 1148.0f, 286.0f);
     const juce::Rectangle<float> plateArea (26.0f, 422.0f, 1148.0f, 152.0f);
-    constexpr float labelBaseline = 546.0f;
 
     juce::Point<float> polar (juce::Point<float> centre, float radius, float angle)
     {
@@ -42,7 +41,7 @@ namespace
         g.setGradientFill (juce::ColourGradient (juce::Colour (0xfff4f4f6), 0.0f, 38.0f, juce::Colour (0xff8d9097), 0.0f, 62.0f, false));
         g.fillPath (mark);
         g.strokePath (mark, juce::PathStrokeType (0.9f));
-        LabelFont::drawCentred (g, "VINTOR  Q", 10.5f, 1072.0f, 80.0f, style.accent, 0.55f, 0.3f);
+        LabelFont::drawCentred (g, PanelLayout::ampBar (style.edition).productName, 10.5f, 1072.0f, 80.0f, style.accent, 0.55f, 0.3f);
     }
 
     void paintSpeaker (juce::Graphics& g, juce::Point<float> c, float radius)
@@ -106,17 +105,19 @@ namespace
         MaterialPainter::drawPiping (g, baffle, style.piping, 3.4f);
     }
 
-    void paintLogo (juce::Graphics& g, const AmpModelStyle& style)
+    // A model's name and character on the upper grille, beside the pedalboard so that they stay
+    // in sight while it is open.
+    void paintLogo (juce::Graphics& g, const AmpModelStyle& style, const juce::String& modelName,
+                    const juce::String& character, float centreX)
     {
-        // Upper left of the grille, so that it stays in sight while the pedalboard is open.
-        constexpr float centreX = 168.0f, baseline = 222.0f, maxWidth = 250.0f;
+        constexpr float baseline = 222.0f, maxWidth = 250.0f;
         auto height = 76.0f;
-        auto path = LabelFont::getCentredPath (style.modelName, height, centreX, baseline, 0.02f);
+        auto path = LabelFont::getCentredPath (modelName, height, centreX, baseline, 0.02f);
 
         if (path.getBounds().getWidth() > maxWidth)
         {
             height *= maxWidth / path.getBounds().getWidth();
-            path = LabelFont::getCentredPath (style.modelName, height, centreX, baseline, 0.02f);
+            path = LabelFont::getCentredPath (modelName, height, centreX, baseline, 0.02f);
         }
 
         const auto bounds = path.getBounds();
@@ -136,7 +137,7 @@ namespace
 
         // The model's character, between two rules.
         const auto subBaseline = bounds.getBottom() + 24.0f;
-        const auto sub = LabelFont::getCentredPath (style.character, 12.5f, centreX, subBaseline, 0.6f);
+        const auto sub = LabelFont::getCentredPath (character, 12.5f, centreX, subBaseline, 0.6f);
         const auto subWidth = sub.getBounds().getWidth();
         juce::DropShadow (juce::Colours::black.withAlpha (0.9f), 3, { 1, 1 }).drawForPath (g, sub);
         g.setColour (style.logoLight);
@@ -157,6 +158,7 @@ namespace
 
     void paintKnobScale (juce::Graphics& g, juce::Point<float> centre, juce::Colour ink)
     {
+        // Sized for the first edition's 60 x 60 knobs.
         for (int i = 0; i <= 10; ++i)
         {
             const auto angle = juce::degreesToRadians (-135.0f + 27.0f * (float) i);
@@ -238,31 +240,38 @@ namespace
         g.setColour (ink.withAlpha (0.45f));
         g.drawRoundedRectangle (plateArea.reduced (24.0f, 10.0f), 4.0f, 1.0f);
 
-        for (const auto& control : PanelLayout::ampControls())
+        const auto bar = PanelLayout::ampBar (style.edition);
+
+        for (const auto& control : bar.controls)
         {
             const auto centre = control.bounds.toFloat().getCentre();
 
-            if (control.isKnob)
+            if (control.isKnob && bar.knobScales)
                 paintKnobScale (g, centre, ink);
 
-            LabelFont::drawCentred (g, control.label, 12.5f, centre.x, labelBaseline, ink, 0.14f, 0.35f);
+            LabelFont::drawCentred (g, control.label, bar.labelHeight, centre.x, bar.labelBaseline, ink, 0.14f, 0.35f);
         }
 
         // Toggle legends: the FX switch is on when up, the CAB switch bypasses the cabinet when up.
-        const auto controls = PanelLayout::ampControls();
-        LabelFont::drawCentred (g, "ON", 7.5f, controls[1].bounds.toFloat().getCentreX(), 463.0f, ink, 0.2f, 0.2f);
-        LabelFont::drawCentred (g, "BYPASS", 7.5f, controls[8].bounds.toFloat().getCentreX(), 463.0f, ink, 0.2f, 0.2f);
+        const auto legendBaseline = [&] (int index) { return (float) bar.controls[(size_t) index].bounds.getY() - 1.0f; };
+        LabelFont::drawCentred (g, "ON", 7.5f, bar.controls[(size_t) bar.fxIndex].bounds.toFloat().getCentreX(),
+                                legendBaseline (bar.fxIndex), ink, 0.2f, 0.2f);
+        LabelFont::drawCentred (g, bar.cabLegend, 7.5f, bar.controls[(size_t) bar.cabIndex].bounds.toFloat().getCentreX(),
+                                legendBaseline (bar.cabIndex), ink, 0.2f, 0.2f);
 
         // Input clip lamp.
-        const auto led = PanelLayout::clipLed().toFloat().getCentre();
+        const auto led = bar.clipLed.toFloat().getCentre();
         SwitchPainter::paintLedSocket (g, led);
         LabelFont::drawCentred (g, "CLIP", 7.0f, led.x + 21.0f, led.y + 2.5f, ink, 0.15f, 0.2f);
 
         // Product plate on the left, pilot lamp on the right.
-        LabelFont::drawCentred (g, "VINTOR Q", 17.0f, 112.0f, 498.0f, ink, 0.18f, 0.5f);
+        LabelFont::drawCentred (g, bar.plateName, 17.0f, 112.0f, 498.0f, ink, 0.18f, 0.5f);
         g.setColour (style.accent);
         g.fillRect (72.0f, 506.0f, 80.0f, 1.6f);
         LabelFont::drawCentred (g, style.modelName.toUpperCase(), 8.0f, 112.0f, 521.0f, ink, 0.5f, 0.2f);
+
+        if (style.secondModelName.isNotEmpty())
+            LabelFont::drawCentred (g, style.secondModelName.toUpperCase(), 8.0f, 112.0f, 535.0f, ink, 0.5f, 0.2f);
         paintPilotLamp (g, { 1090.0f, 494.0f }, style.accent);
 
         for (auto p : { juce::Point<float> (plateArea.getX() + 11.0f, plateArea.getY() + 11.0f),
@@ -270,6 +279,19 @@ namespace
                         { plateArea.getX() + 11.0f, plateArea.getBottom() - 11.0f },
                         { plateArea.getRight() - 11.0f, plateArea.getBottom() - 11.0f } })
             MaterialPainter::drawScrew (g, p, 4.2f, 0.35f + p.x * 0.01f);
+    }
+}
+
+namespace
+{
+    // A dark recess under the editor's grey version label, so that it reads on any covering.
+    void paintVersionBadge (juce::Graphics& g)
+    {
+        const auto area = PanelLayout::versionLabel().toFloat().expanded (4.0f, 0.0f).withBottom (600.0f);
+        g.setColour (juce::Colours::white.withAlpha (0.12f));
+        g.fillRoundedRectangle (area.translated (0.0f, -1.0f), 3.0f);
+        g.setColour (juce::Colour (0xff0b0b0c));
+        g.fillRoundedRectangle (area, 3.0f);
     }
 }
 
@@ -288,8 +310,13 @@ juce::Image AmpPanelPainter::draw (const AmpModelStyle& style)
     g.fillRect (0, 0, width, height);
 
     paintGrille (g, style);
-    paintLogo (g, style);
+    paintLogo (g, style, style.modelName, style.character, 168.0f);
+
+    if (style.secondModelName.isNotEmpty())
+        paintLogo (g, style, style.secondModelName, style.secondCharacter, 1032.0f);
+
     paintPlate (g, style);
+    paintVersionBadge (g);
     paintTopStrip (g, style);
     return image;
 }

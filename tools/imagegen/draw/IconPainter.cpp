@@ -5,7 +5,19 @@
 #include <cmath>
 #include <utility>
 
-juce::Image IconPainter::draw (int size)
+IconPainter::Style IconPainter::Style::vintorq()
+{
+    return { juce::Colour (0xff202023), juce::Colour (0xffff8a2a), juce::Colour (0xffd9c9a3),
+             juce::Colour (0xffffb25a), juce::Colour (0xff4a4640), KnobPainter::Finish::black() };
+}
+
+IconPainter::Style IconPainter::Style::kelpin()
+{
+    return { juce::Colour (0xff16302e), juce::Colour (0xff39d6c0), juce::Colour (0xffe9e2cc),
+             juce::Colour (0xff7ff5e2), juce::Colour (0xff3c4d4b), KnobPainter::Finish::ivory() };
+}
+
+juce::Image IconPainter::draw (int size, const Style& style)
 {
     juce::Image image (juce::Image::ARGB, size, size, true);
     juce::Graphics g (image);
@@ -18,13 +30,13 @@ juce::Image IconPainter::draw (int size)
     shape.addRoundedRectangle (tile, corner);
     juce::DropShadow (juce::Colours::black.withAlpha (0.55f), juce::roundToInt (30.0f * s) + 1, { 0, juce::roundToInt (12.0f * s) }).drawForPath (g, shape);
 
-    const auto tolex = MaterialPainter::makeTolex (size, size, juce::Colour (0xff202023), juce::jmax (1.5f, 6.0f * s), 7u);
+    const auto tolex = MaterialPainter::makeTolex (size, size, style.covering, juce::jmax (1.5f, 6.0f * s), 7u);
     MaterialPainter::drawClipped (g, tolex, shape);
 
     {
         juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (shape);
-        juce::ColourGradient light (juce::Colour (0xffff8a2a).withAlpha (0.28f), full.getCentreX(), full.getCentreY(),
+        juce::ColourGradient light (style.glow.withAlpha (0.28f), full.getCentreX(), full.getCentreY(),
                                     juce::Colours::black.withAlpha (0.55f), tile.getX(), tile.getY(), true);
         light.addColour (0.55, juce::Colours::black.withAlpha (0.05f));
         g.setGradientFill (light);
@@ -33,7 +45,7 @@ juce::Image IconPainter::draw (int size)
 
     juce::Path piping;
     piping.addRoundedRectangle (tile.reduced (46.0f * s), corner - 46.0f * s);
-    MaterialPainter::drawPiping (g, piping, juce::Colour (0xffd9c9a3), juce::jmax (1.2f, 12.0f * s));
+    MaterialPainter::drawPiping (g, piping, style.piping, juce::jmax (1.2f, 12.0f * s));
     g.setColour (juce::Colours::white.withAlpha (0.25f));
     g.strokePath (shape, juce::PathStrokeType (juce::jmax (1.0f, 4.0f * s)));
 
@@ -58,15 +70,15 @@ juce::Image IconPainter::draw (int size)
         {
             for (auto [width, alpha] : { std::pair<float, float> { 3.2f, 0.07f }, { 2.4f, 0.10f }, { 1.7f, 0.16f } })
             {
-                g.setColour (juce::Colour (0xffff7a1a).withAlpha (alpha));
+                g.setColour (style.glow.withAlpha (alpha));
                 g.strokePath (tick, juce::PathStrokeType (thickness * width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
             }
         }
 
-        g.setColour (lit ? juce::Colour (0xffffb25a) : juce::Colour (0xff4a4640));
+        g.setColour (lit ? style.litTick : style.unlitTick);
         g.strokePath (tick, juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
 
-    KnobPainter::paintAmpKnob (g, centre, knobRadius, KnobPainter::getPointerAngle (pointerFrame));
+    KnobPainter::paintAmpKnob (g, centre, knobRadius, KnobPainter::getPointerAngle (pointerFrame), style.knob);
     return image;
 }

@@ -1,10 +1,19 @@
 #pragma once
 
-#include <juce_graphics/juce_graphics.h>
+#include "KnobPainter.h"
 
 // The application icon: a lit amp knob on a covered, rounded square.
 class IconPainter
 {
 public:
-    static juce::Image draw (int size);
+    struct Style
+    {
+        juce::Colour covering, glow, piping, litTick, unlitTick;
+        KnobPainter::Finish knob;
+
+        static Style vintorq();
+        static Style kelpin();
+    };
+
+    static juce::Image draw (int size, const Style& style = Style::vintorq());
 };

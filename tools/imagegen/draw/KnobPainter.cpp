@@ -45,7 +45,21 @@ float KnobPainter::getPointerAngle (int frame)
     return juce::degreesToRadians (-135.0f + 270.0f * position);
 }
 
-void KnobPainter::paintAmpKnob (juce::Graphics& g, juce::Point<float> c, float radius, float angle)
+KnobPainter::Finish KnobPainter::Finish::black()
+{
+    return { juce::Colour (0xff2c2c2e), juce::Colour (0xff050505),
+             juce::Colour (0xff323236), juce::Colour (0xff18181a), juce::Colour (0xff0a0a0b),
+             juce::Colour (0xfff4eedb), 0.05f, 0.36f };
+}
+
+KnobPainter::Finish KnobPainter::Finish::ivory()
+{
+    return { juce::Colour (0xffe9e3d2), juce::Colour (0xff8c8676),
+             juce::Colour (0xfff6f2e6), juce::Colour (0xffd9d2bf), juce::Colour (0xffa59e8a),
+             juce::Colour (0xff1b2a2c), 0.42f, 0.92f };
+}
+
+void KnobPainter::paintAmpKnob (juce::Graphics& g, juce::Point<float> c, float radius, float angle, const Finish& finish)
 {
     const auto s = radius / 22.0f;
 
@@ -54,16 +68,16 @@ void KnobPainter::paintAmpKnob (juce::Graphics& g, juce::Point<float> c, float r
     juce::DropShadow (juce::Colours::black.withAlpha (0.62f), juce::roundToInt (5.0f * s), { juce::roundToInt (1.0f * s), juce::roundToInt (3.0f * s) }).drawForPath (g, skirt);
 
     // Skirt and its ridged rim.
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff2c2c2e), c.x - radius, c.y - radius,
-                                             juce::Colour (0xff050505), c.x + radius, c.y + radius, false));
+    g.setGradientFill (juce::ColourGradient (finish.skirtLight, c.x - radius, c.y - radius,
+                                             finish.skirtDark, c.x + radius, c.y + radius, false));
     g.fillEllipse (circle (c, radius));
-    paintRidges (g, c, radius * 0.80f, radius * 0.985f, 40, angle, 0.05f, 0.36f);
+    paintRidges (g, c, radius * 0.80f, radius * 0.985f, 40, angle, finish.ridgeDark, finish.ridgeLit);
 
-    // Top face: slightly domed black.
+    // Top face: slightly domed.
     const auto faceRadius = radius * 0.80f;
-    juce::ColourGradient face (juce::Colour (0xff323236), c.x - faceRadius * 0.6f, c.y - faceRadius * 0.7f,
-                               juce::Colour (0xff0a0a0b), c.x + faceRadius * 0.8f, c.y + faceRadius * 0.9f, true);
-    face.addColour (0.5, juce::Colour (0xff18181a));
+    juce::ColourGradient face (finish.faceLight, c.x - faceRadius * 0.6f, c.y - faceRadius * 0.7f,
+                               finish.faceDark, c.x + faceRadius * 0.8f, c.y + faceRadius * 0.9f, true);
+    face.addColour (0.5, finish.faceMid);
     g.setGradientFill (face);
     g.fillEllipse (circle (c, faceRadius));
     g.setColour (juce::Colours::black.withAlpha (0.8f));
@@ -76,7 +90,7 @@ void KnobPainter::paintAmpKnob (juce::Graphics& g, juce::Point<float> c, float r
     const auto to = polar (c, radius * 0.77f, angle);
     g.setColour (juce::Colours::black.withAlpha (0.5f));
     g.drawLine ({ from.translated (0.5f * s, 0.8f * s), to.translated (0.5f * s, 0.8f * s) }, 2.6f * s);
-    g.setColour (juce::Colour (0xfff4eedb));
+    g.setColour (finish.pointer);
     juce::Path pointer;
     pointer.startNewSubPath (from);
     pointer.lineTo (to);
@@ -154,6 +168,14 @@ juce::Image KnobPainter::drawAmpKnobFrame (int frame)
     juce::Image image (juce::Image::ARGB, ampKnobSize, ampKnobSize, true);
     juce::Graphics g (image);
     paintAmpKnob (g, { 30.0f, 30.0f }, 22.0f, getPointerAngle (frame));
+    return image;
+}
+
+juce::Image KnobPainter::drawKelpinKnobFrame (int frame)
+{
+    juce::Image image (juce::Image::ARGB, kelpinKnobSize, kelpinKnobSize, true);
+    juce::Graphics g (image);
+    paintAmpKnob (g, { 35.0f, 35.0f }, 25.0f, getPointerAngle (frame), Finish::ivory());
     return image;
 }
 

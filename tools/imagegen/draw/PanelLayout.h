@@ -3,6 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
+#include <vector>
 
 // Where the editor puts its controls, in the coordinates of the image drawn beneath them.
 namespace PanelLayout
@@ -14,27 +15,63 @@ namespace PanelLayout
         bool isKnob;
     };
 
-    // The amp control bar sits at (0, 418) of the 1200 x 600 panel.
-    constexpr int ampBarX = 0;
-    constexpr int ampBarY = 418;
-
-    inline juce::Rectangle<int> onPanel (int x, int y, int w, int h) { return { ampBarX + x, ampBarY + y, w, h }; }
-
-    inline std::array<Control, 10> ampControls()
+    // One edition's amp control bar as the editor places it, and what its panel prints.
+    struct AmpBar
     {
-        return { { { "INPUT",    onPanel (196, 46, 60, 60), true },
-                   { "FX",       onPanel (288, 46, 60, 60), false },
-                   { "DRIVE",    onPanel (362, 46, 60, 60), true },
-                   { "BASS",     onPanel (445, 46, 60, 60), true },
-                   { "MIDDLE",   onPanel (528, 46, 60, 60), true },
-                   { "TREBLE",   onPanel (611, 46, 60, 60), true },
-                   { "PRESENCE", onPanel (694, 46, 60, 60), true },
-                   { "MASTER",   onPanel (777, 46, 60, 60), true },
-                   { "CAB",      onPanel (853, 46, 60, 60), false },
-                   { "OUTPUT",   onPanel (943, 46, 60, 60), true } } };
+        std::vector<Control> controls;      // left to right
+        juce::Rectangle<int> clipLed;
+        int fxIndex;                        // the fx switch among controls
+        int cabIndex;                       // the cabinet switch among controls
+        const char* productName;            // printed under the wordmark
+        const char* plateName;              // printed on the plate
+        const char* cabLegend;              // printed over the cabinet switch
+        float labelHeight;
+        float labelBaseline;
+        bool knobScales;                    // room for a printed scale round each knob
+        int knobSize;
+        int switchSize;
+    };
+
+    // First edition: the bar at (0, 418) of the 1200 x 600 panel, 60 x 60 controls at y 46.
+    inline AmpBar vintorqAmpBar()
+    {
+        auto at = [] (int x, int y, int w, int h) { return juce::Rectangle<int> (x, 418 + y, w, h); };
+        return { { { "INPUT",    at (196, 46, 60, 60), true },
+                   { "FX",       at (288, 46, 60, 60), false },
+                   { "DRIVE",    at (362, 46, 60, 60), true },
+                   { "BASS",     at (445, 46, 60, 60), true },
+                   { "MIDDLE",   at (528, 46, 60, 60), true },
+                   { "TREBLE",   at (611, 46, 60, 60), true },
+                   { "PRESENCE", at (694, 46, 60, 60), true },
+                   { "MASTER",   at (777, 46, 60, 60), true },
+                   { "CAB",      at (853, 46, 60, 60), false },
+                   { "OUTPUT",   at (943, 46, 60, 60), true } },
+                 at (246, 36, 22, 22), 1, 8, "VINTOR  Q", "VINTOR Q", "BYPASS", 12.5f, 546.0f, true, 60, 60 };
     }
 
-    inline juce::Rectangle<int> clipLed() { return onPanel (246, 36, 22, 22); }
+    // Second edition: the bar at (166, 418), 70 x 70 knobs 54 pixels apart, 40 x 40 switch images
+    // in the top-left corner of their bounds.
+    inline AmpBar kelpinAmpBar()
+    {
+        auto at = [] (int x, int y, int w, int h) { return juce::Rectangle<int> (166 + x, 418 + y, w, h); };
+        return { { { "INPUT",    at (130, 32, 70, 70), true },
+                   { "FX",       at (199, 46, 40, 40), false },
+                   { "DRIVE",    at (238, 32, 70, 70), true },
+                   { "BASS",     at (292, 32, 70, 70), true },
+                   { "MIDDLE",   at (346, 32, 70, 70), true },
+                   { "TREBLE",   at (400, 32, 70, 70), true },
+                   { "DEPTH",    at (454, 32, 70, 70), true },
+                   { "PRESENCE", at (508, 32, 70, 70), true },
+                   { "MASTER",   at (562, 32, 70, 70), true },
+                   { "CAB",      at (629, 46, 40, 40), false },
+                   { "OUTPUT",   at (671, 32, 70, 70), true } },
+                 at (176, 16, 22, 22), 1, 9, "K E L P I N", "KELPIN", "OFF", 8.5f, 533.0f, false, 70, 40 };
+    }
+
+    inline AmpBar ampBar (const juce::String& edition)
+    {
+        return edition == "kelpin" ? kelpinAmpBar() : vintorqAmpBar();
+    }
 
     // Standalone input-channel switch and version label, below the control bar.
     inline juce::Rectangle<int> inputSwitch() { return { 312, 582, 27, 14 }; }

@@ -2,40 +2,45 @@
 #include "LabelFont.h"
 #include "MaterialPainter.h"
 
-juce::Image SwitchPainter::drawToggle (bool leverUp)
+void SwitchPainter::paintToggle (juce::Graphics& g, juce::Point<float> c, float scale, float tilt)
 {
-    juce::Image image (juce::Image::ARGB, 60, 60, true);
-    juce::Graphics g (image);
-    const juce::Point<float> c (30.0f, 30.0f);
-    const auto direction = leverUp ? -1.0f : 1.0f;
+    const auto u = [scale] (float v) { return v * scale; };
 
-    MaterialPainter::drawHexNut (g, c, 12.5f);
+    MaterialPainter::drawHexNut (g, c, u (12.5f));
 
     // Threaded bushing and the dark pivot hole.
-    MaterialPainter::drawChromeDisc (g, c, 7.2f, 0.3f);
+    MaterialPainter::drawChromeDisc (g, c, u (7.2f), 0.3f);
     g.setColour (juce::Colours::black.withAlpha (0.35f));
 
-    for (float r = 6.6f; r > 4.0f; r -= 1.1f)
+    for (float r = u (6.6f); r > u (4.0f); r -= u (1.1f))
         g.drawEllipse (c.x - r, c.y - r, r * 2.0f, r * 2.0f, 0.5f);
 
     g.setColour (juce::Colour (0xff111214));
-    g.fillEllipse (c.x - 3.4f, c.y - 3.4f, 6.8f, 6.8f);
+    g.fillEllipse (c.x - u (3.4f), c.y - u (3.4f), u (6.8f), u (6.8f));
 
-    // The bat lever, seen from the front and tilted towards its end position.
-    const auto tipY = c.y + direction * 20.0f;
+    // The bat lever, seen from the front and tilted towards its position (straight at the viewer
+    // in the middle, where only its ball end shows, a little larger for being nearer).
+    const auto tipY = c.y + tilt * u (20.0f);
+    const auto ball = u (tilt == 0.0f ? 5.2f : 4.3f);
     juce::Path lever;
-    lever.startNewSubPath (c.x - 3.1f, c.y);
-    lever.lineTo (c.x - 2.2f, tipY);
-    lever.lineTo (c.x + 2.2f, tipY);
-    lever.lineTo (c.x + 3.1f, c.y);
-    lever.closeSubPath();
-    lever.addEllipse (c.x - 3.1f, c.y - 3.1f, 6.2f, 6.2f);
-    lever.addEllipse (c.x - 4.3f, tipY - 4.3f, 8.6f, 8.6f);
+
+    if (tilt != 0.0f)
+    {
+        lever.startNewSubPath (c.x - u (3.1f), c.y);
+        lever.lineTo (c.x - u (2.2f), tipY);
+        lever.lineTo (c.x + u (2.2f), tipY);
+        lever.lineTo (c.x + u (3.1f), c.y);
+        lever.closeSubPath();
+        lever.addEllipse (c.x - u (3.1f), c.y - u (3.1f), u (6.2f), u (6.2f));
+    }
+
+    lever.addEllipse (c.x - ball, tipY - ball, ball * 2.0f, ball * 2.0f);
 
     // Its shadow falls down and to the right on the panel.
-    juce::DropShadow (juce::Colours::black.withAlpha (0.55f), 3, { 3, 3 }).drawForPath (g, lever);
+    juce::DropShadow (juce::Colours::black.withAlpha (0.55f), juce::jmax (1, juce::roundToInt (u (3.0f))),
+                      { juce::roundToInt (u (3.0f)), juce::roundToInt (u (3.0f)) }).drawForPath (g, lever);
 
-    juce::ColourGradient chrome (juce::Colour (0xff5b6068), c.x - 4.3f, 0.0f, juce::Colour (0xff3d4147), c.x + 4.3f, 0.0f, false);
+    juce::ColourGradient chrome (juce::Colour (0xff5b6068), c.x - u (4.3f), 0.0f, juce::Colour (0xff3d4147), c.x + u (4.3f), 0.0f, false);
     chrome.addColour (0.28, juce::Colour (0xfff7f8fa));
     chrome.addColour (0.45, juce::Colour (0xffc9ced4));
     chrome.addColour (0.75, juce::Colour (0xff7a8088));
@@ -43,9 +48,24 @@ juce::Image SwitchPainter::drawToggle (bool leverUp)
     g.fillPath (lever);
 
     // Ball end: the brightest spot of the switch.
-    MaterialPainter::drawChromeDisc (g, { c.x, tipY }, 4.3f, 1.0f);
+    MaterialPainter::drawChromeDisc (g, { c.x, tipY }, ball, 1.0f);
     g.setColour (juce::Colours::black.withAlpha (0.35f));
     g.strokePath (lever, juce::PathStrokeType (0.5f));
+}
+
+juce::Image SwitchPainter::drawToggle (bool leverUp)
+{
+    juce::Image image (juce::Image::ARGB, 60, 60, true);
+    juce::Graphics g (image);
+    paintToggle (g, { 30.0f, 30.0f }, 1.0f, leverUp ? -1.0f : 1.0f);
+    return image;
+}
+
+juce::Image SwitchPainter::drawThreeWay (int position)
+{
+    juce::Image image (juce::Image::ARGB, 40, 40, true);
+    juce::Graphics g (image);
+    paintToggle (g, { 20.0f, 20.0f }, 40.0f / 60.0f, position == 0 ? 1.0f : (position == 1 ? 0.0f : -1.0f));
     return image;
 }
 

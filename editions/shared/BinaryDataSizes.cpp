@@ -1,4 +1,5 @@
-// Link-time sizes of the shared resources, taken from this edition's generated table.
+// Link-time sizes of the shared resources, taken from the generated table of the edition it is
+// compiled into (each edition's resource library compiles this file against its own table).
 #include "EmbeddedResources.h"
 #include "BinaryData.h"
 
