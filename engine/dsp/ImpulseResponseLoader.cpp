@@ -1,0 +1,96 @@
+#include "ImpulseResponseLoader.h"
+
+#include <numeric>
+
+ImpulseResponseLoader::Response ImpulseResponseLoader::read (const void* data, size_t dataSize, size_t sizeLimit)
+{
+    if (data == nullptr || dataSize == 0)
+        return {};
+
+    return read (std::make_unique<juce::MemoryInputStream> (data, dataSize, false), sizeLimit);
+}
+
+ImpulseResponseLoader::Response ImpulseResponseLoader::read (const juce::File& file, size_t sizeLimit)
+{
+    if (! file.existsAsFile())
+        return {};
+
+    auto stream = std::make_unique<juce::FileInputStream> (file);
+
+    if (! stream->openedOk())
+        return {};
+
+    return read (std::move (stream), sizeLimit);
+}
+
+ImpulseResponseLoader::Response ImpulseResponseLoader::read (std::unique_ptr<juce::InputStream> stream, size_t sizeLimit)
+{
+    if (stream == nullptr)
+        return {};
+
+    juce::AudioFormatManager manager;
+    manager.registerBasicFormats();
+    const std::unique_ptr<juce::AudioFormatReader> reader (manager.createReaderFor (std::move (stream)));
+
+    if (reader == nullptr || reader->numChannels == 0 || reader->lengthInSamples <= 0 || ! (reader->sampleRate > 0.0))
+        return {};
+
+    const auto fileLength = (size_t) reader->lengthInSamples;
+    const auto toLoad = (int) juce::jmin ((size_t) std::numeric_limits<int>::max(),
+                                          sizeLimit == 0 ? fileLength : juce::jmin (sizeLimit, fileLength));
+
+    // Read as many channels as the reader gives (at most two), keep the first.
+    juce::AudioBuffer<float> all (juce::jlimit (1, 2, (int) reader->numChannels), toLoad);
+    reader->read (all.getArrayOfWritePointers(), all.getNumChannels(), 0, toLoad);
+
+    Response response;
+    response.samples.setSize (1, toLoad);
+    response.samples.copyFrom (0, 0, all, 0, 0, toLoad);
+    response.sampleRate = reader->sampleRate;
+    return response;
+}
+
+juce::AudioBuffer<float> ImpulseResponseLoader::resample (const juce::AudioBuffer<float>& samples, double sourceRate,
+                                                          double destinationRate)
+{
+    if (sourceRate == destinationRate)
+        return samples;
+
+    const auto factorReading = sourceRate / destinationRate;
+
+    juce::AudioBuffer<float> original = samples;
+    juce::MemoryAudioSource memorySource (original, false);
+    juce::ResamplingAudioSource resamplingSource (&memorySource, false, samples.getNumChannels());
+
+    const auto finalSize = juce::roundToInt (juce::jmax (1.0, samples.getNumSamples() / factorReading));
+    resamplingSource.setResamplingRatio (factorReading);
+    resamplingSource.prepareToPlay (finalSize, sourceRate);
+
+    juce::AudioBuffer<float> result (samples.getNumChannels(), finalSize);
+    resamplingSource.getNextAudioBlock ({ &result, 0, result.getNumSamples() });
+    return result;
+}
+
+void ImpulseResponseLoader::normalise (juce::AudioBuffer<float>& samples)
+{
+    auto maxSumOfSquares = 0.0f;
+
+    for (int channel = 0; channel < samples.getNumChannels(); ++channel)
+    {
+        const auto* data = samples.getReadPointer (channel);
+        const auto sum = std::accumulate (data, data + samples.getNumSamples(), 0.0f,
+                                          [] (float total, float sample) { return total + sample * sample; });
+        maxSumOfSquares = juce::jmax (maxSumOfSquares, sum);
+    }
+
+    // Silence stays as it is.
+    const auto factor = maxSumOfSquares < 1e-8f ? 1.0f : 0.125f / std::sqrt (maxSumOfSquares);
+    samples.applyGain (factor);
+}
+
+juce::AudioBuffer<float> ImpulseResponseLoader::prepareForRate (const Response& response, double processingRate)
+{
+    auto samples = resample (response.samples, response.sampleRate, processingRate);
+    normalise (samples);
+    return samples;
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "ImpulseResponseLoader.h"
+#include "PartitionedResponse.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+// Mono zero-latency convolution for the audio thread. A loaded response is resampled, normalised
+// and partitioned on the loading thread and handed to the audio thread without a lock; the audio
+// thread cross-fades from the previous response over 50 ms (linear), as JUCE's convolution does,
+// and hands the old one back to be freed off the audio thread. Without a response the signal
+// passes unchanged.
+//
+// Threads: prepare, loadImpulseResponse, requestReset and the destructor off the audio thread
+// (prepare never while process runs); process and reset on the audio thread.
+class PartitionedConvolution
+{
+public:
+    PartitionedConvolution();
+    ~PartitionedConvolution();
+
+    // Sizes the work for the rate and block size and rebuilds the loaded response for them.
+    void prepare (double sampleRate, int maximumBlockSize);
+
+    // Keeps the response (at its own rate) and, once prepared, hands it over for the current
+    // rate. An invalid response changes nothing and returns false.
+    bool loadImpulseResponse (const ImpulseResponseLoader::Response& response);
+
+    // Keeps the response for the next prepare only, which puts it in place without a fade.
+    bool setImpulseResponse (const ImpulseResponseLoader::Response& response);
+
+    // Any number of samples (larger blocks run in pieces); in and out may be the same buffer.
+    void process (const float* in, float* out, int numSamples) noexcept;
+
+    // Clears the running state (audio thread, or while nothing processes).
+    void reset() noexcept;
+
+    // Asks the audio thread to reset before its next block.
+    void requestReset() noexcept        { resetRequested.store (true, std::memory_order_release); }
+
+    bool isPrepared() const noexcept    { return preparedRate.load (std::memory_order_acquire) > 0.0; }
+
+    // Audio thread: a response runs (or is fading in).
+    bool hasResponse() const noexcept   { return current != nullptr; }
+
+    // The length in samples at the processing rate of the response last handed over (0: none).
+    int getResponseLength() const noexcept { return handedOverLength.load (std::memory_order_acquire); }
+
+    // The partition size that suits a response of `length` samples run in blocks of `blockSize`.
+    static int choosePartitionSize (int blockSize, int length) noexcept;
+
+    static constexpr double crossfadeSeconds = 0.05;
+
+private:
+    std::unique_ptr<PartitionedResponse> build (double rate, int blockSize) const;
+    void post (std::unique_ptr<PartitionedResponse> response);
+    void collectRetired();
+    bool retire (PartitionedResponse* response) noexcept;
+    void takePending() noexcept;
+    void processChunk (const float* in, float* out, int numSamples) noexcept;
+
+    // Loading side, guarded by `lock` (never taken on the audio thread).
+    std::mutex lock;
+    ImpulseResponseLoader::Response source;
+    double loadRate = 0.0;
+    int loadBlockSize = 0;
+
+    // Hand-over: the newest response not yet taken, and the ones the audio thread is done with.
+    std::atomic<PartitionedResponse*> pending { nullptr };
+    static constexpr int retireCapacity = 8;
+    std::array<PartitionedResponse*, retireCapacity> retired {};
+    std::atomic<int> retireWritten { 0 }, retireFreed { 0 };
+    std::atomic<bool> resetRequested { false };
+    std::atomic<double> preparedRate { 0.0 };
+    std::atomic<int> handedOverLength { 0 };
+
+    // Audio side.
+    PartitionedResponse* current = nullptr;
+    PartitionedResponse* previous = nullptr;   // fading out (none: the dry signal fades out)
+    bool fading = false;
+    int fadeSteps = 1, fadeRemaining = 0;
+    std::vector<float> scratch;
+    int chunkSize = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PartitionedConvolution)
+};

@@ -1,0 +1,261 @@
+#include "dsp/PartitionedConvolution.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+namespace
+{
+    std::vector<float> noise (int length, unsigned seed, float level = 1.0f)
+    {
+        std::mt19937 generator (seed);
+        std::uniform_real_distribution<float> distribution (-level, level);
+        std::vector<float> result ((size_t) length);
+
+        for (auto& sample : result)
+            sample = distribution (generator);
+
+        return result;
+    }
+
+    // A decaying, coloured response like a short cabinet.
+    std::vector<float> decayingResponse (int length, unsigned seed)
+    {
+        auto response = noise (length, seed);
+
+        for (int i = 0; i < length; ++i)
+            response[(size_t) i] *= std::exp (-4.0f * (float) i / (float) length);
+
+        return response;
+    }
+
+    ImpulseResponseLoader::Response makeResponse (const std::vector<float>& samples, double rate)
+    {
+        ImpulseResponseLoader::Response response;
+        response.samples.setSize (1, (int) samples.size());
+        response.samples.copyFrom (0, 0, samples.data(), (int) samples.size());
+        response.sampleRate = rate;
+        return response;
+    }
+
+    // Direct convolution with the response as the convolution runs it (normalised).
+    std::vector<double> directConvolution (const std::vector<float>& input, const std::vector<float>& response)
+    {
+        auto buffer = makeResponse (response, 48000.0).samples;
+        ImpulseResponseLoader::normalise (buffer);
+        const auto* h = buffer.getReadPointer (0);
+        std::vector<double> output (input.size(), 0.0);
+
+        for (size_t n = 0; n < input.size(); ++n)
+            for (size_t k = 0; k < response.size() && k <= n; ++k)
+                output[n] += (double) h[k] * (double) input[n - k];
+
+        return output;
+    }
+
+    double peakOf (const std::vector<double>& signal)
+    {
+        auto peak = 0.0;
+
+        for (auto sample : signal)
+            peak = std::max (peak, std::abs (sample));
+
+        return peak;
+    }
+
+    // Runs the input through in blocks taken in turn from `blockSizes`.
+    std::vector<float> run (PartitionedConvolution& convolution, const std::vector<float>& input,
+                            const std::vector<int>& blockSizes, bool inPlace)
+    {
+        std::vector<float> output (input.size(), 0.0f);
+        size_t next = 0;
+
+        for (size_t start = 0; start < input.size(); ++next)
+        {
+            const auto count = std::min ((size_t) blockSizes[next % blockSizes.size()], input.size() - start);
+
+            if (inPlace)
+            {
+                std::copy (input.begin() + (long) start, input.begin() + (long) (start + count), output.begin() + (long) start);
+                convolution.process (output.data() + start, output.data() + start, (int) count);
+            }
+            else
+            {
+                convolution.process (input.data() + start, output.data() + start, (int) count);
+            }
+
+            start += count;
+        }
+
+        return output;
+    }
+
+    struct Case
+    {
+        const char* name;
+        int responseLength;
+        int preparedBlock;
+        std::vector<int> blocks;
+        bool inPlace;
+    };
+
+    class ConvolutionCases : public ::testing::TestWithParam<Case> {};
+}
+
+TEST_P (ConvolutionCases, MatchesDirectConvolutionWithoutLatency)
+{
+    const auto& c = GetParam();
+    const auto response = decayingResponse (c.responseLength, 3u);
+    const auto input = noise (std::max (6000, 3 * c.responseLength), 11u, 0.5f);
+
+    PartitionedConvolution convolution;
+    ASSERT_TRUE (convolution.setImpulseResponse (makeResponse (response, 48000.0)));
+    convolution.prepare (48000.0, c.preparedBlock);
+
+    const auto output = run (convolution, input, c.blocks, c.inPlace);
+    const auto expected = directConvolution (input, response);
+    const auto peak = peakOf (expected);
+
+    for (size_t n = 0; n < input.size(); ++n)
+        ASSERT_NEAR (output[n], expected[n], 1.0e-5 * peak) << c.name << ", sample " << n;
+}
+
+INSTANTIATE_TEST_SUITE_P (Blocks, ConvolutionCases, ::testing::Values (
+    Case { "one tap", 1, 256, { 256 }, false },
+    Case { "shorter than a partition", 15, 32, { 32 }, false },
+    Case { "one partition exactly", 16, 16, { 16 }, true },
+    Case { "one partition and a sample", 17, 16, { 16 }, false },
+    Case { "cabinet length, block 256", 24000, 256, { 256 }, true },
+    Case { "cabinet length, block 32", 24000, 32, { 32 }, false },
+    Case { "changing blocks up to the prepared size", 2400, 256, { 256, 1, 17, 128, 255, 3, 64 }, true },
+    Case { "single samples", 960, 64, { 1 }, false },
+    Case { "blocks larger than prepared", 960, 64, { 200, 64, 1000, 7 }, true },
+    Case { "empty blocks between", 480, 32, { 0, 32, 0, 5 }, false }),
+    [] (const auto& info) { auto name = juce::String (info.param.name).retainCharacters ("abcdefghijklmnopqrstuvwxyz0123456789 ");
+                            return name.replaceCharacter (' ', '_').toStdString(); });
+
+TEST (PartitionedConvolution, PassesTheSignalUnchangedWithoutAResponse)
+{
+    PartitionedConvolution convolution;
+    convolution.prepare (48000.0, 64);
+    const auto input = noise (500, 5u);
+    const auto output = run (convolution, input, { 64, 13 }, false);
+    EXPECT_EQ (output, input);
+
+    ImpulseResponseLoader::Response empty;
+    EXPECT_FALSE (convolution.loadImpulseResponse (empty));
+    EXPECT_EQ (run (convolution, input, { 64 }, true), input);
+}
+
+TEST (PartitionedConvolution, ResetClearsEveryPartitionOfTheState)
+{
+    const auto response = decayingResponse (3000, 9u);
+    PartitionedConvolution convolution;
+    convolution.setImpulseResponse (makeResponse (response, 48000.0));
+    convolution.prepare (48000.0, 128);
+
+    // Stop in the middle of a partition, with the delay line full.
+    run (convolution, noise (5000, 4u), { 100 }, false);
+    convolution.reset();
+
+    std::vector<float> impulse (4000, 0.0f);
+    impulse[0] = 1.0f;
+    const auto output = run (convolution, impulse, { 128 }, false);
+    const auto expected = directConvolution (impulse, response);
+
+    for (size_t n = 0; n < impulse.size(); ++n)
+        ASSERT_NEAR (output[n], expected[n], 1.0e-6) << n;
+
+    // A reset asked for from another thread happens before the next block.
+    run (convolution, noise (700, 8u), { 128 }, false);
+    convolution.requestReset();
+    EXPECT_EQ (run (convolution, impulse, { 128 }, false), output);
+}
+
+TEST (PartitionedConvolution, CrossFadesToANewResponseOver50Milliseconds)
+{
+    constexpr double rate = 48000.0;
+    const auto first = decayingResponse (500, 1u);
+    const auto second = decayingResponse (700, 2u);
+    const auto input = noise (20000, 6u, 0.5f);
+
+    PartitionedConvolution convolution;
+    convolution.setImpulseResponse (makeResponse (first, rate));
+    convolution.prepare (rate, 64);
+
+    std::vector<float> output (input.size());
+    const int swapAt = 6400;
+    convolution.process (input.data(), output.data(), swapAt);
+
+    // Handed over from "another thread" while the audio keeps running.
+    convolution.loadImpulseResponse (makeResponse (second, rate));
+    EXPECT_EQ (convolution.getResponseLength(), 700);
+
+    for (int start = swapAt; start < (int) input.size(); start += 64)
+        convolution.process (input.data() + start, output.data() + start, std::min (64, (int) input.size() - start));
+
+    const auto withFirst = directConvolution (input, first);
+    const auto withSecond = directConvolution (input, second);
+    const auto fade = (int) (rate * PartitionedConvolution::crossfadeSeconds);
+    const auto peak = peakOf (withFirst);
+
+    // Before the hand-over: the first response alone.
+    for (int n = 0; n < swapAt; ++n)
+        ASSERT_NEAR (output[(size_t) n], withFirst[(size_t) n], 1.0e-5 * peak) << n;
+
+    // Once the fade and the new response's length have passed: the second response alone.
+    for (int n = swapAt + fade + (int) second.size(); n < (int) input.size(); ++n)
+        ASSERT_NEAR (output[(size_t) n], withSecond[(size_t) n], 1.0e-5 * peak) << n;
+
+    // Halfway through the fade both responses are heard (the new one from an empty state).
+    const auto middle = swapAt + fade / 2;
+    auto distanceFirst = 0.0, distanceSecond = 0.0;
+
+    for (int n = middle - 32; n < middle + 32; ++n)
+    {
+        distanceFirst += std::abs (output[(size_t) n] - withFirst[(size_t) n]);
+        distanceSecond += std::abs (output[(size_t) n] - withSecond[(size_t) n]);
+    }
+
+    EXPECT_GT (distanceFirst, 0.01 * peak);
+    EXPECT_GT (distanceSecond, 0.01 * peak);
+}
+
+TEST (PartitionedConvolution, PrepareRebuildsTheLoadedResponseForTheNewRate)
+{
+    // A response at 96 kHz, played at 48 kHz and then at 96 kHz.
+    const auto response = decayingResponse (960, 12u);
+    PartitionedConvolution convolution;
+    convolution.loadImpulseResponse (makeResponse (response, 96000.0));
+    EXPECT_EQ (convolution.getResponseLength(), 0) << "nothing handed over before prepare";
+
+    convolution.prepare (48000.0, 64);
+    EXPECT_EQ (convolution.getResponseLength(), 480);
+
+    convolution.prepare (96000.0, 64);
+    EXPECT_EQ (convolution.getResponseLength(), 960);
+
+    std::vector<float> impulse (1200, 0.0f);
+    impulse[0] = 1.0f;
+    const auto output = run (convolution, impulse, { 64 }, true);
+    const auto expected = directConvolution (impulse, response);
+
+    for (size_t n = 0; n < impulse.size(); ++n)
+        ASSERT_NEAR (output[n], expected[n], 1.0e-6) << n;
+}
+
+TEST (PartitionedConvolution, PartitionSizeFollowsBlockAndLength)
+{
+    // Never below the block (rounded up to a power of two) and never below 16.
+    for (auto [block, length] : { std::pair { 1, 1 }, { 32, 24000 }, { 256, 480 }, { 100, 5 }, { 4096, 48000 } })
+    {
+        const auto size = PartitionedConvolution::choosePartitionSize (block, length);
+        EXPECT_TRUE (juce::isPowerOfTwo (size)) << block << " " << length;
+        EXPECT_GE (size, std::max (16, juce::nextPowerOfTwo (block))) << block << " " << length;
+        EXPECT_LE (size, std::max (16, juce::nextPowerOfTwo (block)) * 8) << block << " " << length;
+    }
+
+    // Long responses in short blocks take longer partitions than short responses do.
+    EXPECT_GT (PartitionedConvolution::choosePartitionSize (32, 24000), PartitionedConvolution::choosePartitionSize (32, 480));
+}

@@ -1,0 +1,90 @@
+#include "dsp/RealFft.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <random>
+
+namespace
+{
+    std::vector<float> noise (int length, unsigned seed)
+    {
+        std::mt19937 generator (seed);
+        std::uniform_real_distribution<float> distribution (-1.0f, 1.0f);
+        std::vector<float> result ((size_t) length);
+
+        for (auto& sample : result)
+            sample = distribution (generator);
+
+        return result;
+    }
+
+    class RealFftSizes : public ::testing::TestWithParam<int> {};
+}
+
+TEST (RealFft, AcceptsPowersOfTwoFrom32)
+{
+    for (auto size : { 32, 64, 1024, 65536 })
+        EXPECT_TRUE (RealFft::isValidSize (size)) << size;
+
+    for (auto size : { 0, 16, 31, 48, 1000, -64 })
+        EXPECT_FALSE (RealFft::isValidSize (size)) << size;
+}
+
+TEST_P (RealFftSizes, ForwardMatchesTheDiscreteFourierTransform)
+{
+    const auto size = GetParam();
+    const RealFft fft (size);
+    const auto x = noise (size, (unsigned) size);
+
+    std::vector<float> re ((size_t) size / 2), im ((size_t) size / 2), work ((size_t) size);
+    fft.forward (x.data(), re.data(), im.data(), work.data());
+
+    auto maxError = 0.0;
+
+    // Every bin of the small sizes, a spread of bins of the large ones (and both ends).
+    const auto step = std::max (1, size / 256);
+
+    for (int k = 0; k <= size / 2; k = (k + step > size / 2 && k != size / 2) ? size / 2 : k + step)
+    {
+        std::complex<double> expected;
+
+        for (int n = 0; n < size; ++n)
+            expected += (double) x[(size_t) n] * std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * k * n / size);
+
+        std::complex<double> actual;
+
+        if (k == 0)
+            actual = re[0];
+        else if (k == size / 2)
+            actual = im[0];
+        else
+            actual = { re[(size_t) k], im[(size_t) k] };
+
+        maxError = std::max (maxError, std::abs (actual - expected));
+    }
+
+    // Relative to the spectrum's scale (sqrt (N) for unit noise).
+    EXPECT_LT (maxError / std::sqrt ((double) size), 1.0e-5) << size;
+}
+
+TEST_P (RealFftSizes, InverseOfForwardGivesTheSignalTimesTheSize)
+{
+    const auto size = GetParam();
+    const RealFft fft (size);
+    const auto x = noise (size, 7u + (unsigned) size);
+
+    std::vector<float> re ((size_t) size / 2), im ((size_t) size / 2), work ((size_t) size), back ((size_t) size);
+    fft.forward (x.data(), re.data(), im.data(), work.data());
+    const auto spectrumRe = re, spectrumIm = im;
+    fft.inverse (re.data(), im.data(), back.data(), work.data());
+
+    EXPECT_EQ (re, spectrumRe);
+    EXPECT_EQ (im, spectrumIm);
+
+    for (int n = 0; n < size; ++n)
+        ASSERT_NEAR (back[(size_t) n] / (float) size, x[(size_t) n], 1.0e-5f) << "size " << size << " sample " << n;
+}
+
+INSTANTIATE_TEST_SUITE_P (Sizes, RealFftSizes, ::testing::Values (32, 64, 128, 512, 2048, 16384));
