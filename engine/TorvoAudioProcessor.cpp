@@ -194,12 +194,8 @@ void TorvoAudioProcessor::buildAmpGraph()
         soundSettingsNodes.add (preAndPostAmpEqNode);
     }
 
-    // Small blocks split the long cabinet response with a head of one block (still no latency);
-    // from 128 samples on, one uniform partition is cheaper with JUCE's built-in FFT.
-    const auto blockSize = ampGraph->getBlockSize();
-    const auto cabinetHead = blockSize < 128 ? blockSize : 0;
     cabSimNode = ampGraph->addNode (std::make_unique<CabSimIr> (settings, settings != nullptr ? settings->cabIr.gain : defaults.gain,
-                                                                &ampCollection, cabinetHead));
+                                                                &ampCollection));
     soundSettingsNodes.add (cabSimNode);
 
     auto outputGain = std::make_unique<GainProcessor> (settings, SoundSettings::outputRange);

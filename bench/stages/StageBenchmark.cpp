@@ -2,6 +2,7 @@
 // processor (its amp model, parameters and responses). Counter "realtime" is seconds of audio
 // per CPU second.
 #include "../support/BenchmarkChain.h"
+#include "dsp/PartitionedConvolution.h"
 #include "stages/LofiDelay.h"
 
 #include <benchmark/benchmark.h>
@@ -9,22 +10,11 @@
 
 namespace
 {
-    constexpr double rate = 48000.0;
-
-    // The chain as the full-chain benchmark sets it up.
-    std::unique_ptr<TorvoAudioProcessor> makeChain (int block)
-    {
-        return BenchmarkChain::makeChain (rate, block);
-    }
-
-    void fillGuitarLike (float* data, int numSamples, float level, double& phase)
-    {
-        BenchmarkChain::fillGuitarLike (data, numSamples, rate, level, phase);
-    }
+    constexpr double defaultRate = 48000.0;
 
     // Runs `process` on a mono block of guitar-like input per iteration.
     template <typename Process>
-    void runMono (benchmark::State& state, int block, int channels, Process&& process)
+    void runMono (benchmark::State& state, int block, int channels, Process&& process, double rate = defaultRate)
     {
         juce::AudioBuffer<float> buffer (channels, block);
         double phase = 0.0;
@@ -33,7 +23,7 @@ namespace
         // some stages' processing.
         const auto sourceBlocks = juce::jmax (1, (int) rate / block);
         std::vector<float> source ((size_t) (sourceBlocks * block));
-        fillGuitarLike (source.data(), (int) source.size(), 0.3f, phase);
+        BenchmarkChain::fillGuitarLike (source.data(), (int) source.size(), rate, 0.3f, phase);
         int next = 0;
 
         for (auto _ : state)
@@ -57,7 +47,8 @@ namespace
     {
         const auto index = (int) state.range (0);
         const auto block = (int) state.range (1);
-        auto chain = makeChain (block);
+        const auto rate = (double) state.range (2);
+        auto chain = BenchmarkChain::makeChain (rate, block);
         const auto& nodes = pedal ? chain->getPedalNodes() : chain->getSoundSettingsNodes();
 
         if (index >= nodes.size())
@@ -69,7 +60,7 @@ namespace
         state.SetLabel (pedal ? pedalStageNames[index] : ampStageNames[index]);
         auto* stage = nodes[index]->getProcessor();
         juce::MidiBuffer midi;
-        runMono (state, block, 1, [&] (juce::AudioBuffer<float>& buffer) { stage->processBlock (buffer, midi); });
+        runMono (state, block, 1, [&] (juce::AudioBuffer<float>& buffer) { stage->processBlock (buffer, midi); }, rate);
     }
 
     void ampStage (benchmark::State& state)   { graphStage (state, false); }
@@ -78,6 +69,7 @@ namespace
     void delay (benchmark::State& state)
     {
         const auto block = (int) state.range (0);
+        const auto rate = (double) state.range (1);
         std::atomic<float> time { 0.5f }, feedback { 0.5f }, mix { 0.5f };
         LofiDelay lofiDelay;
         lofiDelay.timeValue = &time;
@@ -96,7 +88,7 @@ namespace
         }
 
         state.SetLabel ("lo-fi delay");
-        runMono (state, block, 1, [&] (juce::AudioBuffer<float>& buffer) { lofiDelay.process (buffer); });
+        runMono (state, block, 1, [&] (juce::AudioBuffer<float>& buffer) { lofiDelay.process (buffer); }, rate);
     }
 
     void reverb (benchmark::State& state)
@@ -110,7 +102,7 @@ namespace
         parameters.dryLevel = 0.25f;
         parameters.width = 1.0f;
         stereoReverb.setParameters (parameters);
-        stereoReverb.setSampleRate (rate);
+        stereoReverb.setSampleRate (defaultRate);
 
         state.SetLabel ("reverb");
         runMono (state, block, 2, [&] (juce::AudioBuffer<float>& buffer)
@@ -119,11 +111,71 @@ namespace
             stereoReverb.processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), buffer.getNumSamples());
         });
     }
+
+    // One convolution alone, on a decaying noise response of `length` samples at 48000 Hz:
+    // juce::dsp::Convolution (uniform, zero latency) against the partitioned convolution.
+    ImpulseResponseLoader::Response benchResponse (int length)
+    {
+        ImpulseResponseLoader::Response response;
+        response.samples.setSize (1, length);
+        juce::Random random (1);
+
+        for (int i = 0; i < length; ++i)
+            response.samples.setSample (0, i, (random.nextFloat() - 0.5f) * std::exp (-6.0f * (float) i / (float) length));
+
+        response.sampleRate = defaultRate;
+        return response;
+    }
+
+    void juceConvolution (benchmark::State& state)
+    {
+        const auto length = (int) state.range (0);
+        const auto block = (int) state.range (1);
+        auto response = benchResponse (length);
+        juce::dsp::Convolution convolution;
+        convolution.prepare ({ defaultRate, (juce::uint32) block, 1 });
+        convolution.loadImpulseResponse (std::move (response.samples), defaultRate, juce::dsp::Convolution::Stereo::no,
+                                         juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::yes);
+
+        juce::AudioBuffer<float> warmUp (1, block);
+        for (int i = 0; i < 200 && convolution.getCurrentIRSize() != length; ++i)
+        {
+            warmUp.clear();
+            juce::dsp::AudioBlock<float> audio (warmUp);
+            convolution.process (juce::dsp::ProcessContextReplacing<float> (audio));
+            juce::Thread::sleep (2);
+        }
+
+        convolution.reset();
+        runMono (state, block, 1, [&] (juce::AudioBuffer<float>& buffer)
+        {
+            juce::dsp::AudioBlock<float> audio (buffer);
+            convolution.process (juce::dsp::ProcessContextReplacing<float> (audio));
+        });
+    }
+
+    void partitionedConvolution (benchmark::State& state)
+    {
+        const auto length = (int) state.range (0);
+        const auto block = (int) state.range (1);
+        PartitionedConvolution convolution;
+        convolution.setImpulseResponse (benchResponse (length));
+        convolution.prepare (defaultRate, block);
+        state.SetLabel ("partition " + std::to_string (PartitionedConvolution::choosePartitionSize (block, length)));
+        runMono (state, block, 1, [&] (juce::AudioBuffer<float>& buffer)
+        {
+            convolution.process (buffer.getReadPointer (0), buffer.getWritePointer (0), buffer.getNumSamples());
+        });
+    }
 }
 
-BENCHMARK (ampStage)->ArgsProduct ({ benchmark::CreateDenseRange (0, 9, 1), { 32, 64, 128, 256, 1024 } })->Unit (benchmark::kMicrosecond)->MinTime (0.5);
-BENCHMARK (pedalStage)->ArgsProduct ({ { 0, 1 }, { 32, 256 } })->Unit (benchmark::kMicrosecond)->MinTime (0.5);
-BENCHMARK (delay)->Arg (32)->Arg (256)->Unit (benchmark::kMicrosecond)->MinTime (0.5);
+BENCHMARK (ampStage)->ArgsProduct ({ benchmark::CreateDenseRange (0, 9, 1), { 32, 64, 128, 256, 1024 }, { 48000 } })
+                    ->ArgsProduct ({ benchmark::CreateDenseRange (0, 9, 1), { 32, 256 }, { 96000 } })
+                    ->Unit (benchmark::kMicrosecond)->MinTime (0.5);
+BENCHMARK (pedalStage)->ArgsProduct ({ { 0, 1 }, { 32, 256 }, { 48000 } })->Unit (benchmark::kMicrosecond)->MinTime (0.5);
+BENCHMARK (delay)->ArgsProduct ({ { 32, 256 }, { 48000, 96000 } })->Unit (benchmark::kMicrosecond)->MinTime (0.5);
+BENCHMARK (juceConvolution)->ArgsProduct ({ { 480, 2400, 24000 }, { 32, 256 } })->Unit (benchmark::kMicrosecond)->MinTime (0.5);
+BENCHMARK (partitionedConvolution)->ArgsProduct ({ { 480, 2400, 24000 }, { 32, 256 } })->Unit (benchmark::kMicrosecond)->MinTime (0.5);
 BENCHMARK (reverb)->Arg (32)->Arg (256)->Unit (benchmark::kMicrosecond)->MinTime (0.5);
 
 int main (int argc, char** argv)

@@ -2,9 +2,8 @@
 
 #include "../Edition.h"
 
-CabSimIr::CabSimIr (std::shared_ptr<SoundSettings> settings, float gainToUse, const AmpCollection* selectionToUse,
-                    int headSize)
-    : IRProcessor (std::move (settings), gainToUse, headSize),
+CabSimIr::CabSimIr (std::shared_ptr<SoundSettings> settings, float gainToUse, const AmpCollection* selectionToUse)
+    : IRProcessor (std::move (settings), gainToUse),
       selection (selectionToUse)
 {
     if (chooseResponse())

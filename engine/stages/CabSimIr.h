@@ -8,8 +8,7 @@ class CabSimIr : public IRProcessor
 {
 public:
     // The selection belongs to the processor and outlives the stage.
-    // headSize: see IRProcessor.
-    CabSimIr (std::shared_ptr<SoundSettings> settings, float gain, const AmpCollection* selection, int headSize = 0);
+    CabSimIr (std::shared_ptr<SoundSettings> settings, float gain, const AmpCollection* selection);
     ~CabSimIr() override;
 
     void setSoundSettings (std::shared_ptr<SoundSettings> settings) override;

@@ -45,7 +45,7 @@ void DryWetDsp::reset()
 }
 
 void DryWetDsp::processConvolved (juce::dsp::AudioBlock<float> block, int maxPieceSize,
-                                  juce::dsp::Convolution* convolution, float wetGainValue) noexcept
+                                  PartitionedConvolution* convolution, float wetGainValue) noexcept
 {
     const auto numSamples = (int) block.getNumSamples();
 
@@ -57,7 +57,7 @@ void DryWetDsp::processConvolved (juce::dsp::AudioBlock<float> block, int maxPie
         copyDry (piece);
 
         if (convolution != nullptr)
-            convolution->process (context);
+            convolution->process (piece.getChannelPointer (0), piece.getChannelPointer (0), (int) piece.getNumSamples());
 
         if (wetGainValue == 0.0f)
             piece.clear();

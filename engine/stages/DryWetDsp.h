@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/PartitionedConvolution.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 // Blends a processed block with the copy of its unprocessed input: mix x wet + (1 - mix) x dry.
@@ -20,7 +22,7 @@ public:
     // In place: the block through `convolution` (none: unchanged) times `wetGain`, blended with its
     // input by `mix`. Blocks larger than maxPieceSize run in pieces of that size.
     void processConvolved (juce::dsp::AudioBlock<float> block, int maxPieceSize,
-                           juce::dsp::Convolution* convolution, float wetGain) noexcept;
+                           PartitionedConvolution* convolution, float wetGain) noexcept;
 
     float mix = 0.5f;
     juce::AudioBuffer<float> dry;

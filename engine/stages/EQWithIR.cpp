@@ -54,24 +54,23 @@ void EQWithIR::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBl
 
     const auto settings = soundSettings;
     const auto* setting = settings != nullptr ? getBandSetting (*settings) : nullptr;
-
-    // Not running on the audio thread now: the loads are handed over at once.
-    lowConvolution.prepare (spec);
     prepared = true;
 
-    if (setting != nullptr)
-        loadBandIr (setting->lowIrFileName, settings.get(), pendingLow);
+    // Nothing runs now: each response is put in place by prepare, without a fade.
+    const auto prepareBand = [&] (PartitionedConvolution& convolution, PendingIrLoad& pending, const juce::String* name)
+    {
+        pending.setPreparing (true);
 
-    hasLow = pendingLow.applyTo (lowConvolution) || hasLow;
-    lowConvolution.reset();
+        if (name != nullptr)
+            loadBandIr (*name, settings.get(), pending);
 
-    highConvolution.prepare (spec);
+        pending.setPreparing (false);
+        convolution.prepare (sampleRate, maximumExpectedSamplesPerBlock);
+        convolution.reset();
+    };
 
-    if (setting != nullptr)
-        loadBandIr (setting->highIrFileName, settings.get(), pendingHigh);
-
-    hasHigh = pendingHigh.applyTo (highConvolution) || hasHigh;
-    highConvolution.reset();
+    prepareBand (lowConvolution, pendingLow, setting != nullptr ? &setting->lowIrFileName : nullptr);
+    prepareBand (highConvolution, pendingHigh, setting != nullptr ? &setting->highIrFileName : nullptr);
 }
 
 void EQWithIR::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -79,20 +78,17 @@ void EQWithIR::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
     if (maxBlockSize <= 0 || parameterValue == nullptr || buffer.getNumChannels() < 1)
         return;
 
-    hasLow = pendingLow.applyTo (lowConvolution) || hasLow;
-    hasHigh = pendingHigh.applyTo (highConvolution) || hasHigh;
-
     const auto k = parameterValue->load (std::memory_order_relaxed);
     const auto wet = gains.load (std::memory_order_acquire);
     const auto g = wet.gain + k * wet.realisticGain;
-    const auto useLow = k < 0.5f;
-    auto& convolution = useLow ? lowConvolution : highConvolution;
-    const auto runConvolution = useLow ? hasLow : hasHigh;
+
+    // Only the response for the knob's half runs; the other keeps its state for when it takes over.
+    auto& convolution = k < 0.5f ? lowConvolution : highConvolution;
 
     dryWet.mix = std::abs (2.0f * k - 1.0f);
 
     juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), 1, (size_t) buffer.getNumSamples());
-    dryWet.processConvolved (block, maxBlockSize, runConvolution ? &convolution : nullptr, g);
+    dryWet.processConvolved (block, maxBlockSize, &convolution, g);
 }
 
 void EQWithIR::reset()

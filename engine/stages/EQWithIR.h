@@ -45,17 +45,16 @@ private:
     const EqBandSetting* getBandSetting (const SoundSettings& settings) const noexcept;
 
     DryWetDsp dryWet;
-    juce::dsp::Convolution lowConvolution;
-    juce::dsp::Convolution highConvolution;
+    PartitionedConvolution lowConvolution;
+    PartitionedConvolution highConvolution;
     std::atomic<Gains> gains { Gains { 6.5f, 0.0f } };
     const int band;
     std::atomic<bool> prepared { false };
 
-    PendingIrLoad pendingLow, pendingHigh;
+    PendingIrLoad pendingLow { lowConvolution }, pendingHigh { highConvolution };
 
     // Touched only where the convolutions run (audio thread, preparation).
     int maxBlockSize = 0;
-    bool hasLow = false, hasHigh = false;
 
     static_assert (std::atomic<Gains>::is_always_lock_free, "the gains must be lock-free");
 

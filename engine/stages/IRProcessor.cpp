@@ -2,10 +2,9 @@
 
 #include "../EmbeddedResources.h"
 
-IRProcessor::IRProcessor (std::shared_ptr<SoundSettings> settings, float gainToUse, int headSize)
+IRProcessor::IRProcessor (std::shared_ptr<SoundSettings> settings, float gainToUse)
     : TorvoAudioProcessorBase (std::move (settings)),
-      gain (gainToUse),
-      convolution (juce::dsp::Convolution::NonUniform { juce::jmax (0, headSize) })
+      gain (gainToUse)
 {
 }
 
@@ -64,11 +63,12 @@ void IRProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSample
         return;
 
     maxBlockSize = maximumExpectedSamplesPerBlock;
-    convolution.prepare ({ newSampleRate, (juce::uint32) maximumExpectedSamplesPerBlock, 1 });
 
-    // Not running on the audio thread now: the load is handed over at once.
+    // Nothing runs now: the response is put in place by prepare, without a fade.
+    pendingLoad.setPreparing (true);
     loadIr();
-    hasResponse = pendingLoad.applyTo (convolution) || hasResponse;
+    pendingLoad.setPreparing (false);
+    convolution.prepare (newSampleRate, maximumExpectedSamplesPerBlock);
     convolution.reset();
     prepared = true;
 }
@@ -78,21 +78,9 @@ void IRProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuff
     if (maxBlockSize <= 0 || buffer.getNumChannels() < 1)
         return;
 
-    hasResponse = pendingLoad.applyTo (convolution) || hasResponse;
-
     // A convolution that never got a response passes the signal unchanged.
-    if (hasResponse)
-    {
-        const auto numSamples = buffer.getNumSamples();
-        juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), 1, (size_t) numSamples);
-
-        // Blocks larger than prepared run in pieces: the convolution is sized for maxBlockSize.
-        for (int start = 0; start < numSamples; start += maxBlockSize)
-        {
-            auto piece = block.getSubBlock ((size_t) start, (size_t) juce::jmin (maxBlockSize, numSamples - start));
-            convolution.process (juce::dsp::ProcessContextReplacing<float> (piece));
-        }
-    }
+    auto* samples = buffer.getWritePointer (0);
+    convolution.process (samples, samples, buffer.getNumSamples());
 
     buffer.applyGain (1.0f + gain.load (std::memory_order_relaxed));
 }

@@ -3,8 +3,6 @@
 #include "PendingIrLoad.h"
 #include "TorvoAudioProcessorBase.h"
 
-#include <juce_dsp/juce_dsp.h>
-
 #include <atomic>
 
 // Convolution stage: the block runs through one impulse response, then is scaled by 1 + gain.
@@ -12,9 +10,7 @@
 class IRProcessor : public TorvoAudioProcessorBase
 {
 public:
-    // headSize > 0 splits the response: the first headSize samples run in blocks of that size,
-    // the rest in larger partitions, still without latency (pass the prepared block size).
-    IRProcessor (std::shared_ptr<SoundSettings> settings, float gain, int headSize = 0);
+    IRProcessor (std::shared_ptr<SoundSettings> settings, float gain);
     ~IRProcessor() override;
 
     const juce::String getName() const override;
@@ -34,16 +30,15 @@ protected:
     juce::String irName;
     const void* rawData = nullptr;
     int rawSize = 0;
-    juce::dsp::Convolution convolution;
+    PartitionedConvolution convolution;
     std::atomic<bool> prepared { false };
     std::atomic<double> sampleRate { 0.0 };
 
 private:
-    PendingIrLoad pendingLoad;
+    PendingIrLoad pendingLoad { convolution };
 
     // Touched only where the convolution runs (audio thread, preparation).
     int maxBlockSize = 0;
-    bool hasResponse = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (IRProcessor)
 };

@@ -8,20 +8,6 @@ namespace
 {
     // +4 dB on every write into the line.
     const float writeGain = std::pow (10.0f, 0.2f);
-
-    // The convolution cannot tell a broken file from a response: only hand it data that reads as audio.
-    bool isReadableResponse (const void* data, size_t numBytes)
-    {
-        if (data == nullptr || numBytes == 0)
-            return false;
-
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (
-            formats.createReaderFor (std::make_unique<juce::MemoryInputStream> (data, numBytes, false)));
-
-        return reader != nullptr && reader->lengthInSamples > 0 && reader->sampleRate > 0.0 && reader->numChannels > 0;
-    }
 }
 
 void LofiDelay::setImpulseResponse (const void* fileData, size_t numBytes)
@@ -57,22 +43,14 @@ void LofiDelay::prepare (double newSampleRate, int blockSize)
         responseSize = (size_t) juce::jmax (0, BinaryDataSizes::torvo_delay_lofi_ir_10ms_wavSize);
     }
 
-    if (! isReadableResponse (responseData, responseSize))
-        responseSize = 0;
-
-    const juce::dsp::ProcessSpec spec { newSampleRate, (juce::uint32) blockSize, 1 };
+    // A missing or unreadable response leaves the previous one.
+    const auto response = ImpulseResponseLoader::read (responseData, responseSize, 0);
 
     for (auto* convolution : { &inputConvolution, &feedbackConvolution })
     {
-        // Loaded before prepare so that the response is in place for the very first block;
-        // a missing response leaves the previous one.
-        if (responseSize > 0)
-            convolution->loadImpulseResponse (responseData, responseSize,
-                                              juce::dsp::Convolution::Stereo::no,
-                                              juce::dsp::Convolution::Trim::no, 0,
-                                              juce::dsp::Convolution::Normalise::yes);
-
-        convolution->prepare (spec);
+        // Set before prepare so that the response is in place for the very first block.
+        convolution->setImpulseResponse (response);
+        convolution->prepare (newSampleRate, blockSize);
         convolution->reset();
     }
 
@@ -199,11 +177,10 @@ void LofiDelay::writeBlock (const juce::AudioBuffer<float>& source, int sourceCh
     scratchBuffer.setSize (source.getNumChannels(), numSamples, false, false, true);
     scratchBuffer.clear();
 
-    const juce::dsp::AudioBlock<const float> input (source.getArrayOfReadPointers(),
-                                                    (size_t) source.getNumChannels(), (size_t) numSamples);
-    juce::dsp::AudioBlock<float> output (scratchBuffer);
     auto& convolution = replacing ? inputConvolution : feedbackConvolution;
-    convolution.process (juce::dsp::ProcessContextNonReplacing<float> (input, output));
+
+    for (int channel = 0; channel < juce::jmin (1, source.getNumChannels()); ++channel)
+        convolution.process (source.getReadPointer (channel), scratchBuffer.getWritePointer (channel), numSamples);
 
     scratchBuffer.applyGain (writeGain);
 

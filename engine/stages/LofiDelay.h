@@ -1,7 +1,8 @@
 #pragma once
 
+#include "dsp/PartitionedConvolution.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_dsp/juce_dsp.h>
 #include <atomic>
 
 // The lo-fi delay run after the amp graph: up to one second of echo, each write into the line and
@@ -53,8 +54,8 @@ private:
     int readChannels = 0;
     float lastFeedback = 0.0f;
 
-    juce::dsp::Convolution inputConvolution;
-    juce::dsp::Convolution feedbackConvolution;
+    PartitionedConvolution inputConvolution;
+    PartitionedConvolution feedbackConvolution;
 
     bool cleared = false;
 

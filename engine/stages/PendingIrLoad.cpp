@@ -1,7 +1,5 @@
 #include "PendingIrLoad.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
 namespace
 {
     bool readerHasSamples (std::unique_ptr<juce::InputStream> stream)
@@ -17,69 +15,40 @@ namespace
     }
 }
 
+PendingIrLoad::PendingIrLoad (PartitionedConvolution& target)
+    : convolution (target)
+{
+}
+
 void PendingIrLoad::postMemory (const void* data, size_t dataSize, size_t sizeLimit, bool resetAfter)
 {
-    Request request;
-    request.source = Request::Source::memory;
-    request.data = data;
-    request.dataSize = dataSize;
-    request.sizeLimit = sizeLimit;
-    request.resetAfter = resetAfter;
-    post (std::move (request));
+    post (ImpulseResponseLoader::read (data, dataSize, sizeLimit), resetAfter);
 }
 
 void PendingIrLoad::postFile (const juce::File& file, size_t sizeLimit, bool resetAfter)
 {
-    Request request;
-    request.source = Request::Source::file;
-    request.file = file;
-    request.sizeLimit = sizeLimit;
-    request.resetAfter = resetAfter;
-    post (std::move (request));
+    post (ImpulseResponseLoader::read (file, sizeLimit), resetAfter);
 }
 
 void PendingIrLoad::postReset()
 {
-    Request request;
-    request.resetAfter = true;
-    post (std::move (request));
+    if (! preparing.load())
+        convolution.requestReset();
 }
 
-void PendingIrLoad::post (Request request)
+void PendingIrLoad::post (const ImpulseResponseLoader::Response& response, bool resetAfter)
 {
-    // The slot's previous contents (a file name) are released here, on the posting thread.
-    slots[(size_t) writeIndex] = std::move (request);
-    writeIndex = middle.exchange (writeIndex | freshBit, std::memory_order_acq_rel) & 3;
-}
-
-bool PendingIrLoad::applyTo (juce::dsp::Convolution& convolution) noexcept
-{
-    if ((middle.load (std::memory_order_relaxed) & freshBit) == 0)
-        return false;
-
-    readIndex = middle.exchange (readIndex, std::memory_order_acq_rel) & 3;
-    const auto& request = slots[(size_t) readIndex];
-    auto handedOver = false;
-
-    using Convolution = juce::dsp::Convolution;
-
-    if (request.source == Request::Source::memory)
+    // Unreadable data keeps the previous response.
+    if (preparing.load())
     {
-        convolution.loadImpulseResponse (request.data, request.dataSize, Convolution::Stereo::no,
-                                         Convolution::Trim::no, request.sizeLimit, Convolution::Normalise::yes);
-        handedOver = true;
-    }
-    else if (request.source == Request::Source::file)
-    {
-        convolution.loadImpulseResponse (request.file, Convolution::Stereo::no, Convolution::Trim::no,
-                                         request.sizeLimit, Convolution::Normalise::yes);
-        handedOver = true;
+        convolution.setImpulseResponse (response);
+        return;
     }
 
-    if (request.resetAfter)
-        convolution.reset();
+    convolution.loadImpulseResponse (response);
 
-    return handedOver;
+    if (resetAfter)
+        convolution.requestReset();
 }
 
 bool PendingIrLoad::isReadableAudio (const void* data, size_t dataSize)

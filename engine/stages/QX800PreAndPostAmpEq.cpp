@@ -53,12 +53,13 @@ void QX800PreAndPostAmpEq::prepareToPlay (double sampleRate, int maximumExpected
     const auto settings = soundSettings;
     const auto name = getResponseName (settings.get());
 
-    convolution.prepare (spec);
     prepared = true;
 
-    // Not running on the audio thread now: the load is handed over at once.
+    // Nothing runs now: the response is put in place by prepare, without a fade.
+    pendingLoad.setPreparing (true);
     EQWithIR::loadBandIr (name, settings.get(), pendingLoad);
-    hasResponse = pendingLoad.applyTo (convolution) || hasResponse;
+    pendingLoad.setPreparing (false);
+    convolution.prepare (sampleRate, maximumExpectedSamplesPerBlock);
     convolution.reset();
 }
 
@@ -66,9 +67,6 @@ void QX800PreAndPostAmpEq::processBlock (juce::AudioBuffer<float>& buffer, juce:
 {
     if (maxBlockSize <= 0 || parameterValue == nullptr || buffer.getNumChannels() < 1)
         return;
-
-    // Taken while idle too, so a new model's response is prepared before the knob comes up.
-    hasResponse = pendingLoad.applyTo (convolution) || hasResponse;
 
     const auto m = parameterValue->load (std::memory_order_relaxed);
 
@@ -79,7 +77,7 @@ void QX800PreAndPostAmpEq::processBlock (juce::AudioBuffer<float>& buffer, juce:
     dryWet.mix = std::abs (2.0f * m - 1.0f);
 
     juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), 1, (size_t) buffer.getNumSamples());
-    dryWet.processConvolved (block, maxBlockSize, hasResponse ? &convolution : nullptr, g);
+    dryWet.processConvolved (block, maxBlockSize, &convolution, g);
 }
 
 void QX800PreAndPostAmpEq::setSoundSettings (std::shared_ptr<SoundSettings> settings)

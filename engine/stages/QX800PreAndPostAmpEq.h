@@ -30,15 +30,14 @@ public:
     const std::atomic<float>* parameterValue = nullptr;
 
 private:
-    juce::dsp::Convolution convolution;
+    PartitionedConvolution convolution;
     std::atomic<bool> prepared { false };
     DryWetDsp dryWet;
 
-    PendingIrLoad pendingLoad;
+    PendingIrLoad pendingLoad { convolution };
 
     // Touched only where the convolution runs (audio thread, preparation).
     int maxBlockSize = 0;
-    bool hasResponse = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QX800PreAndPostAmpEq)
 };

@@ -1,5 +1,5 @@
-// The processor reports no latency, and the cabinet split into a head and a tail for small blocks
-// keeps the response where the uniform convolution has it.
+// The processor reports no latency, and the cabinet prepared for small blocks (short partitions)
+// keeps the response where the cabinet prepared for large blocks (long partitions) has it.
 #include "TorvoAudioProcessor.h"
 #include "stages/CabSimIr.h"
 
@@ -19,10 +19,11 @@ TEST (Latency, IsZeroAfterPreparation)
         }
 }
 
-TEST (Latency, SplitCabinetMatchesUniformCabinet)
+TEST (Latency, CabinetForSmallBlocksMatchesCabinetForLargeBlocks)
 {
     constexpr double rate = 48000.0;
     constexpr int block = 32;
+    constexpr int largeBlock = 1024;
 
     TorvoAudioProcessor processor;
     const auto settings = processor.getCurrentSoundSettings();
@@ -30,14 +31,15 @@ TEST (Latency, SplitCabinetMatchesUniformCabinet)
     ASSERT_FALSE (processor.getAmpCollection().factoryIrs.empty());
 
     CabSimIr uniform (settings, settings->cabIr.gain, &processor.getAmpCollection());
-    CabSimIr split (settings, settings->cabIr.gain, &processor.getAmpCollection(), block);
+    CabSimIr split (settings, settings->cabIr.gain, &processor.getAmpCollection());
     juce::MidiBuffer midi;
 
-    for (auto* stage : { &uniform, &split })
+    // Both run blocks of 32 samples below.
+    for (auto [stage, prepared] : { std::pair { &uniform, largeBlock }, std::pair { &split, block } })
     {
-        stage->setPlayConfigDetails (1, 1, rate, block);
+        stage->setPlayConfigDetails (1, 1, rate, prepared);
         stage->enableAllBuses();
-        stage->prepareToPlay (rate, block);
+        stage->prepareToPlay (rate, prepared);
     }
 
     // Runs silence until the stage's loader thread has handed the response over and its
