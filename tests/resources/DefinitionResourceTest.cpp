@@ -41,7 +41,7 @@ TEST (AmpDefinitions, DecipherToTheirReadableSources)
 
 TEST (AmpDefinitions, WrongKeyGivesNoDefinition)
 {
-    const auto r = find ("Aurora.tvdf");
+    const auto r = find (expectedEdition().ampListFileNames[0]);
     ASSERT_NE (r.data, nullptr);
 
     juce::MemoryBlock bytes;
@@ -53,13 +53,15 @@ TEST (AmpDefinitions, WrongKeyGivesNoDefinition)
 
 TEST (AmpDefinitions, FourModelsWithEveryReaderElement)
 {
-    const std::vector<juce::String> models { "Aurora", "Copper", "Ember", "Obsidian" };
+    const auto& edition = expectedEdition();
+    ASSERT_EQ (edition.ampListFileNames.size(), 4);
     std::set<int> inputTypes;
 
-    for (const auto& model : models)
+    for (const auto& fileName : edition.ampListFileNames)
     {
+        const auto model = fileName.upToLastOccurrenceOf (".tvdf", false, false);
         SCOPED_TRACE (model.toStdString());
-        auto xml = definition (model + ".tvdf");
+        auto xml = definition (fileName);
         ASSERT_NE (xml, nullptr);
         EXPECT_EQ (xml->getStringAttribute ("name"), model);
 
@@ -116,28 +118,21 @@ TEST (AmpDefinitions, FourModelsWithEveryReaderElement)
 
         auto* eq = internal->getChildByName ("EQSettings");
         ASSERT_NE (eq, nullptr);
-        EXPECT_EQ (eq->getNumChildElements(), 4) << "bass, middle, treble, presence";
+        EXPECT_EQ (eq->getNumChildElements(), edition.toneBands) << "bass, middle, treble, presence (, depth)";
 
         for (auto* band : eq->getChildIterator())
             for (auto* attribute : { "lowIrFileName", "highIrFileName", "gain", "realisticGain" })
                 EXPECT_TRUE (band->hasAttribute (attribute)) << attribute;
     }
 
-    EXPECT_EQ (inputTypes, (std::set<int> { 0, 1, 2, 3 })) << "one model per input-filter kind";
+    EXPECT_EQ (inputTypes, edition.inputTypes) << "one model per input-filter kind";
 }
 
 TEST (AmpDefinitions, FactoryPresetsSetEveryParameter)
 {
-    const std::set<juce::String> parameterIds {
-        ParameterIds::input, ParameterIds::fx, ParameterIds::drive, ParameterIds::bass, ParameterIds::middle,
-        ParameterIds::trebble, ParameterIds::presence, ParameterIds::master, ParameterIds::output,
-        ParameterIds::effectsOdDrive, ParameterIds::effectsOdTone, ParameterIds::effectsOdLevel,
-        ParameterIds::effectsOdOn, ParameterIds::effectsNgOn, ParameterIds::leftRightInputSwitch,
-        ParameterIds::effectsNgThreshold, ParameterIds::effectsDlyOn, ParameterIds::effectsDlyTime,
-        ParameterIds::effectsDlyFb, ParameterIds::effectsDlyMix, ParameterIds::effectsReverbOn,
-        ParameterIds::effectsReverbTime, ParameterIds::effectsReverbTone, ParameterIds::effectsReverbMix
-    };
-    ASSERT_EQ (parameterIds.size(), 24u);
+    const auto& edition = expectedEdition();
+    const auto& parameterIds = edition.presetParameterIds;
+    ASSERT_FALSE (parameterIds.empty());
 
     for (const auto& fileName : ampListFileNames())
     {
@@ -152,9 +147,18 @@ TEST (AmpDefinitions, FactoryPresetsSetEveryParameter)
         for (auto* preset : presets->getChildIterator())
         {
             names.add (preset->getStringAttribute ("name"));
-            const auto cabinet = preset->getIntAttribute ("factoryCabIrIndex", -1);
-            EXPECT_GE (cabinet, 0);
-            EXPECT_LT (cabinet, (int) getEditionSettings().factoryCabinets.size());
+
+            if (edition.presetsNameFactoryCabinets)
+            {
+                const auto cabinet = preset->getIntAttribute ("factoryCabIrIndex", -1);
+                EXPECT_GE (cabinet, 0);
+                EXPECT_LT (cabinet, (int) getEditionSettings().factoryCabinets.size());
+            }
+            else
+            {
+                // Name and parameter state only: the cabinet position is a parameter.
+                EXPECT_EQ (preset->getNumAttributes(), 1) << names.strings.getLast();
+            }
 
             auto* state = preset->getFirstChildElement();
             ASSERT_NE (state, nullptr);
@@ -171,7 +175,7 @@ TEST (AmpDefinitions, FactoryPresetsSetEveryParameter)
                 EXPECT_TRUE (param->hasAttribute ("value")) << id;
                 const auto value = param->getDoubleAttribute ("value", -1.0);
                 EXPECT_GE (value, 0.0) << id;
-                EXPECT_LE (value, 1.0) << id;
+                EXPECT_LE (value, id == "cabSim_type" ? 2.0 : 1.0) << id;  // the cabinet position is 0 to 2
             }
 
             EXPECT_EQ (seen, parameterIds) << names.strings.getLast();

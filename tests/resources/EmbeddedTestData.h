@@ -1,12 +1,13 @@
 #pragma once
 
+#include "EditionExpectations.h"
 #include "EmbeddedResources.h"
 #include "EditionSettings.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_cryptography/juce_cryptography.h>
 
-// Small helpers over the first edition's embedded resources.
+// Small helpers over the embedded resources of the edition the test program links.
 namespace EmbeddedTestData
 {
     struct Resource
@@ -87,10 +88,27 @@ namespace EmbeddedTestData
         return juce::parseXML (decipherDefinition (find (fileName)));
     }
 
+    // The "IRSetting" of a definition's "CabIr" or "AmpIr"; null when the definition lacks it.
+    inline juce::XmlElement* irSetting (juce::XmlElement* definitionRoot, const char* stage)
+    {
+        juce::XmlElement* e = definitionRoot;
+
+        for (const char* name : { "InternalAmpSettings", "IRSettings", stage, "IRSetting" })
+            e = e != nullptr ? e->getChildByName (name) : nullptr;
+
+        return e;
+    }
+
     // The readable sources, reached through the source tree the tests run from.
     inline juce::File resourceSources()
     {
         return juce::File (juce::SystemStats::getEnvironmentVariable ("TORVO_SOURCE_DIR", {}))
-                   .getChildFile ("editions/vintorq/resources");
+                   .getChildFile (expectedEdition().sourceFolder);
+    }
+
+    // The folder of the generated files every edition embeds.
+    inline juce::File sharedResourceFolder()
+    {
+        return juce::File (TORVO_RESOURCE_ROOT).getChildFile ("shared");
     }
 }

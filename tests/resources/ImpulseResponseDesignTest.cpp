@@ -38,7 +38,7 @@ TEST (ImpulseResponseDesign, ToneBandsCutAndBoostTheirBandAndLeaveTheRestLevel)
         auto xml = definition (fileName);
         auto* eq = child (child (xml.get(), "InternalAmpSettings"), "EQSettings");
         ASSERT_NE (eq, nullptr) << fileName;
-        double previousCentre = 0.0;
+        std::vector<double> centres;
 
         for (auto* band : eq->getChildIterator())
         {
@@ -78,11 +78,10 @@ TEST (ImpulseResponseDesign, ToneBandsCutAndBoostTheirBandAndLeaveTheRestLevel)
             EXPECT_LT (*deepest, -6.0) << "knob 0 cuts the band";
             EXPECT_GT (*highest, 6.0) << "knob 1 boosts the band";
 
-            // Cut and boost act on the same band, and the bands rise from bass to presence.
+            // Cut and boost act on the same band.
             const auto centre = points[(size_t) (deepest - lowCurve.begin())];
             EXPECT_NEAR (std::log2 (points[(size_t) (highest - highCurve.begin())] / centre), 0.0, 0.5);
-            EXPECT_GT (centre, previousCentre);
-            previousCentre = centre;
+            centres.push_back (centre);
 
             // Halfway to either end (mix 0.5 with the dry signal) the rest stays nearly level, up to
             // where resampling to 48 kHz starts to shift the phase of every response. The wet gain
@@ -100,6 +99,15 @@ TEST (ImpulseResponseDesign, ToneBandsCutAndBoostTheirBandAndLeaveTheRestLevel)
                 }
             }
         }
+
+        // Each band acts on its own frequencies, rising in the edition's order (bass to presence,
+        // with depth below bass in the second edition).
+        const auto& order = expectedEdition().bandsFromLowToHigh;
+        ASSERT_EQ (centres.size(), order.size()) << fileName;
+
+        for (size_t i = 1; i < order.size(); ++i)
+            EXPECT_GT (centres[(size_t) order[i]], centres[(size_t) order[i - 1]])
+                << fileName << ": band " << order[i] << " against band " << order[i - 1];
     }
 }
 
@@ -117,14 +125,16 @@ TEST (ImpulseResponseDesign, AmpResponsesKeepTheLevelAtOneKilohertz)
     }
 }
 
-TEST (ImpulseResponseDesign, FactoryCabinetsSoundLikeGuitarSpeakers)
+TEST (ImpulseResponseDesign, CabinetsSoundLikeGuitarSpeakers)
 {
     std::vector<double> levels;
+    const auto cabinets = expectedEdition().cabinetResponses();
+    ASSERT_FALSE (cabinets.isEmpty());
 
-    for (const auto& cabinet : getEditionSettings().factoryCabinets)
+    for (const auto& cabinet : cabinets)
     {
-        SCOPED_TRACE (cabinet.sourceFileName.toStdString());
-        const auto wav = readWav (find (cabinet.sourceFileName));
+        SCOPED_TRACE (cabinet.toStdString());
+        const auto wav = readWav (find (cabinet));
         ASSERT_TRUE (wav.valid);
         const auto nativeRate = wav.sampleRate;
         auto level = [&] (double hz) { return ImpulseAnalysis::bandDecibels (wav.samples, nativeRate, hz / 1.06, hz * 1.06); };

@@ -3,6 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 #include <gtest/gtest.h>
 #include <cstring>
+#include <map>
 
 using namespace EmbeddedTestData;
 
@@ -28,20 +29,34 @@ namespace
     }
 }
 
-TEST (EmbeddedFiles, FactoryCabinetsAndDelayResponse)
+TEST (EmbeddedFiles, CabinetsAndDelayResponse)
 {
     const auto& cabinets = getEditionSettings().factoryCabinets;
-    ASSERT_EQ (cabinets.size(), 4u);
 
-    for (const auto& cabinet : cabinets)
-        expectWav (cabinet.sourceFileName, 96000.0, 48000);
+    if (expectedEdition().presetsNameFactoryCabinets)
+    {
+        ASSERT_EQ (cabinets.size(), 4u);
+
+        for (const auto& cabinet : cabinets)
+            expectWav (cabinet.sourceFileName, 96000.0, 48000);
+    }
+    else
+    {
+        // No factory cabinets: each model names its own response, 200 ms at 48 kHz.
+        EXPECT_TRUE (cabinets.empty());
+        ASSERT_FALSE (expectedEdition().cabinetResponses().isEmpty());
+
+        for (const auto& name : expectedEdition().cabinetResponses())
+            expectWav (name, 48000.0, 9600);
+    }
 
     expectWav ("torvo_delay_lofi_ir_10ms.wav", 192000.0, 1920);
 }
 
 TEST (EmbeddedFiles, DefinitionImpulseResponses)
 {
-    // Forty responses with 10-character names and no extension: 36 of 20 ms and 4 of 50 ms.
+    // Responses with 10-character names and no extension, of the edition's formats.
+    const auto& edition = expectedEdition();
     juce::StringArray names;
 
     for (int i = 0; i < BinaryDataSizes::namedResourceListSize; ++i)
@@ -52,8 +67,16 @@ TEST (EmbeddedFiles, DefinitionImpulseResponses)
             names.add (fileName);
     }
 
-    ASSERT_EQ (names.size(), 40);
-    int shortOnes = 0, longOnes = 0;
+    int expectedCount = 0;
+    std::map<std::pair<double, int>, int> counts, expectedCounts;
+
+    for (const auto& format : edition.definitionImpulses)
+    {
+        expectedCount += format.count;
+        expectedCounts[{ format.sampleRate, format.frames }] = format.count;
+    }
+
+    ASSERT_EQ (names.size(), expectedCount);
 
     for (const auto& name : names)
     {
@@ -61,30 +84,67 @@ TEST (EmbeddedFiles, DefinitionImpulseResponses)
         EXPECT_TRUE (name.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789")) << name;
 
         const auto wav = readWav (find (name));
-        shortOnes += wav.numFrames == 3840 ? 1 : 0;
-        longOnes += wav.numFrames == 9600 ? 1 : 0;
-        expectWav (name, 192000.0, wav.numFrames == 9600 ? 9600 : 3840);
+        ++counts[{ wav.sampleRate, (int) wav.numFrames }];
+        expectWav (name, wav.sampleRate, wav.numFrames);
     }
 
-    EXPECT_EQ (shortOnes, 36);
-    EXPECT_EQ (longOnes, 4);
+    EXPECT_EQ (counts, expectedCounts);
 
-    // Every response a definition names is embedded: the amp's is 50 ms, the tone bands' 20 ms.
+    // Every response a definition names is embedded: the amp's, the cabinet's and both of every
+    // tone band; the bands' files all exist at their format.
     for (const auto& fileName : ampListFileNames())
     {
+        SCOPED_TRACE (fileName.toStdString());
         auto xml = definition (fileName);
-        ASSERT_NE (xml, nullptr) << fileName;
-        auto* internal = xml->getChildByName ("InternalAmpSettings");
-        ASSERT_NE (internal, nullptr);
+        ASSERT_NE (xml, nullptr);
 
-        const auto ampIr = internal->getChildByName ("IRSettings")->getChildByName ("AmpIr")
-                               ->getChildByName ("IRSetting")->getStringAttribute ("irFileName");
-        EXPECT_TRUE (ampIr.startsWith ("memory:"));
-        expectWav (withoutPrefix (ampIr), 192000.0, 9600);
+        auto* ampIr = irSetting (xml.get(), "AmpIr");
+        ASSERT_NE (ampIr, nullptr);
+        EXPECT_TRUE (ampIr->getStringAttribute ("irFileName").startsWith ("memory:"));
+        expectWav (withoutPrefix (ampIr->getStringAttribute ("irFileName")), 192000.0, edition.ampResponseFrames);
 
-        for (auto* band : internal->getChildByName ("EQSettings")->getChildIterator())
+        auto* cabIr = irSetting (xml.get(), "CabIr");
+        ASSERT_NE (cabIr, nullptr);
+        EXPECT_TRUE (readWav (find (withoutPrefix (cabIr->getStringAttribute ("irFileName")))).valid);
+
+        auto* eq = xml->getChildByName ("InternalAmpSettings")->getChildByName ("EQSettings");
+        ASSERT_NE (eq, nullptr);
+        EXPECT_EQ (eq->getNumChildElements(), edition.toneBands);
+
+        for (auto* band : eq->getChildIterator())
             for (auto* attribute : { "lowIrFileName", "highIrFileName" })
-                expectWav (withoutPrefix (band->getStringAttribute (attribute)), 192000.0, 3840);
+            {
+                EXPECT_TRUE (band->getStringAttribute (attribute).startsWith ("memory:")) << attribute;
+                expectWav (withoutPrefix (band->getStringAttribute (attribute)), 192000.0, edition.toneBandFrames);
+            }
+    }
+}
+
+TEST (EmbeddedFiles, TableHoldsTheEditionsSetAndNothingElse)
+{
+    EXPECT_EQ (BinaryDataSizes::namedResourceListSize, expectedEdition().resourceCount);
+
+    for (const auto& name : sharedResourceFileNames())
+        EXPECT_NE (find (name).data, nullptr) << name;
+}
+
+TEST (EmbeddedFiles, SharedResourcesAreTheSharedFilesByteForByte)
+{
+    // Both editions' tables are made from the one shared folder; each embeds its files unchanged.
+    const auto folder = sharedResourceFolder();
+    ASSERT_TRUE (folder.isDirectory()) << folder.getFullPathName();
+
+    for (const auto& name : sharedResourceFileNames())
+    {
+        const auto r = find (name);
+        juce::MemoryBlock file;
+
+        if (r.data == nullptr && name.endsWith (".png"))
+            continue; // images come with the image generator
+
+        ASSERT_NE (r.data, nullptr) << name;
+        ASSERT_TRUE (folder.getChildFile (name).loadFileAsData (file)) << name;
+        EXPECT_TRUE (file == juce::MemoryBlock (r.data, (size_t) r.size)) << name << " differs from the shared file";
     }
 }
 
@@ -96,7 +156,8 @@ TEST (EmbeddedFiles, AmpList)
     auto list = juce::parseXML (text);
     ASSERT_NE (list, nullptr);
     EXPECT_TRUE (list->hasTagName ("Amps"));
-    EXPECT_EQ (ampListFileNames(), juce::StringArray ({ "Aurora.tvdf", "Copper.tvdf", "Ember.tvdf", "Obsidian.tvdf" }));
+    EXPECT_EQ (BinaryDataSizes::amps_xmlSize, expectedEdition().ampListBytes);
+    EXPECT_EQ (ampListFileNames(), expectedEdition().ampListFileNames);
 
     for (const auto& fileName : ampListFileNames())
         EXPECT_NE (find (fileName).data, nullptr) << fileName;
@@ -117,29 +178,35 @@ TEST (EmbeddedFiles, Typeface)
 
 TEST (EmbeddedFiles, Images)
 {
+    const auto& edition = expectedEdition();
     struct Case { juce::String fileName; int width, height; };
     std::vector<Case> cases {
-        { "vintorq_icon_128.png", 128, 128 }, { "vintorq_icon_1024.png", 1024, 1024 },
-        { "vintor_3way_down.png", 60, 60 }, { "vintor_3way_up.png", 60, 60 },
         { "2020_4_pedals.png", 575, 275 },
         { "CHANNEL-RIGHT.png", 27, 14 }, { "CHANNEL-LEFT.png", 27, 14 },
         { "pedal-led-on.png", 22, 22 },
     };
+
+    for (const auto& image : edition.ownImages)
+        cases.push_back ({ image.fileName, image.width, image.height });
+
+    juce::StringArray backgrounds;
 
     for (const auto& fileName : ampListFileNames())
     {
         auto xml = definition (fileName);
         ASSERT_NE (xml, nullptr);
         const auto background = xml->getChildByName ("UISettings")->getStringAttribute ("mainBackgroundImageFileName");
-        EXPECT_EQ (background, "memory:vintorq_bg_" + fileName.upToFirstOccurrenceOf (".", false, false).toLowerCase() + ".png");
+        backgrounds.add (background);
         cases.push_back ({ withoutPrefix (background), 1200, 600 });
     }
 
+    EXPECT_EQ (backgrounds, edition.backgrounds);
+
     for (int frame = 0; frame < 60; ++frame)
     {
-        const auto number = juce::String (frame).paddedLeft ('0', 4);
-        cases.push_back ({ "vintor_knob_" + number + ".png", 60, 60 });
-        cases.push_back ({ "PEDALKNOB" + number + ".png", 40, 40 });
+        const auto digits = juce::String (frame).paddedLeft ('0', 2);
+        cases.push_back ({ edition.ampKnobFramePrefix + digits + ".png", edition.ampKnobSize, edition.ampKnobSize });
+        cases.push_back ({ "PEDALKNOB00" + digits + ".png", 40, 40 });
     }
 
     juce::StringArray missing;

@@ -168,14 +168,14 @@ TEST (ResourceTable, KnobFrameNamesFindTheirFrames)
     if (find ("PEDALKNOB0000.png").data == nullptr)
         GTEST_SKIP() << "the knob images are not generated in this build";
 
-    for (const char* family : { "PEDALKNOB00", "vintor_knob_00" })
+    for (const juce::String family : { juce::String ("PEDALKNOB00"), expectedEdition().ampKnobFramePrefix })
     {
         for (int frame : { 0, 7, 59 })
         {
             const auto number = juce::String (frame).paddedLeft ('0', 2);
             int size = 0;
-            const auto* byName = BinaryData::getNamedResource ((juce::String (family) + number + "_png").toRawUTF8(), size);
-            const auto byFile = find (juce::String (family) + number + ".png");
+            const auto* byName = BinaryData::getNamedResource ((family + number + "_png").toRawUTF8(), size);
+            const auto byFile = find (family + number + ".png");
             EXPECT_NE (byName, nullptr) << family << number;
             EXPECT_EQ (byName, byFile.data) << family << number;
         }

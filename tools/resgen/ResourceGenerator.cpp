@@ -236,6 +236,19 @@ void ResourceGenerator::printReport() const
         auto* internal = xml->getChildByName ("InternalAmpSettings");
         auto* irs = internal->getChildByName ("IRSettings");
 
+        // A model's own cabinet (an edition without factory cabinets): the passband at the stage gain.
+        if (auto* cabIr = irs->getChildByName ("CabIr")->getChildByName ("IRSetting"))
+        {
+            const auto name = cabIr->getStringAttribute ("irFileName");
+
+            if (designers.count (withoutPrefix (name)) > 0)
+            {
+                const auto level = ImpulseAnalysis::bandDecibels (convolved (name), reportRate, 400.0, 2500.0);
+                std::cout << model << " cabinet: passband " << level << " dB, gain for 0 dB "
+                          << juce::Decibels::decibelsToGain (-level) - 1.0 << "\n";
+            }
+        }
+
         if (auto* ampIr = irs->getChildByName ("AmpIr")->getChildByName ("IRSetting"))
         {
             const auto level = ImpulseAnalysis::bandDecibels (convolved (ampIr->getStringAttribute ("irFileName")),
