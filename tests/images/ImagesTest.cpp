@@ -104,9 +104,10 @@ namespace
         return c;
     }
 
-    // Direction of the bright pointer within a ring round the frame's centre, weighted by brightness
-    // so that the antialiased line gives sub-pixel accuracy; degrees clockwise from straight up.
-    double pointerAngle (const juce::Image& frame, double innerRadius, double outerRadius)
+    // Direction of the pointer within a ring round the frame's centre, weighted by its contrast (a
+    // bright pointer on a dark knob, or a dark one on a light knob) so that the antialiased line gives
+    // sub-pixel accuracy; degrees clockwise from straight up.
+    double pointerAngle (const juce::Image& frame, double innerRadius, double outerRadius, bool darkPointer = false)
     {
         const auto cx = frame.getWidth() * 0.5, cy = frame.getHeight() * 0.5;
         double sumSin = 0, sumCos = 0;
@@ -119,7 +120,7 @@ namespace
                 const auto r = std::hypot (dx, dy);
                 const auto pixel = frame.getPixelAt (x, y);
 
-                const auto weight = luminance (pixel) - 90.0f;
+                const auto weight = darkPointer ? 120.0f - luminance (pixel) : luminance (pixel) - 90.0f;
 
                 if (r < innerRadius || r > outerRadius || pixel.getAlpha() < 200 || weight <= 0.0f)
                     continue;
@@ -295,36 +296,151 @@ TEST_F (ImagesTest, PedalboardArtworkSitsUnderTheControls)
 
 TEST_F (ImagesTest, BackgroundsHaveADarkTopStripAndALabelUnderEveryControl)
 {
-    // Control centres on the panel: the amp bar is at (0, 418), its controls 60 x 60 at y 46.
-    const int controlCentres[] = { 226, 318, 392, 475, 558, 641, 724, 807, 883, 973 };
-
-    for (const auto& name : backgrounds)
+    struct Panels
     {
-        const auto panel = renderFirstEdition (name);
+        juce::String set;
+        std::vector<juce::String> backgrounds;
+        std::vector<int> controlCentres;    // x on the panel
+        juce::Rectangle<int> labelBand;     // under the control at x 0
+        int minimumInk;
+    };
 
-        double strip = 0;
-        for (int y = 0; y < 100; y += 3)
-            for (int x = 0; x < 1200; x += 3)
-                strip += luminance (panel.getPixelAt (x, y));
+    const Panels editions[] = {
+        // First edition: the amp bar at (0, 418), its controls 60 x 60 at y 46.
+        { "vintorq", { std::begin (backgrounds), std::end (backgrounds) },
+          { 226, 318, 392, 475, 558, 641, 724, 807, 883, 973 }, { -38, 530, 76, 20 }, 25 },
+        // Second edition: the bar at (166, 418), 70 x 70 knobs 54 apart and 40 x 40 switches.
+        { "kelpin", { "kelpin_bg_shore.png", "kelpin_bg_deep.png" },
+          { 331, 385, 439, 493, 547, 601, 655, 709, 763, 815, 872 }, { -26, 521, 52, 16 }, 12 },
+    };
 
-        EXPECT_LT (strip / (34.0 * 400.0), 40.0) << name;
-
-        for (auto cx : controlCentres)
+    for (const auto& edition : editions)
+    {
+        for (const auto& name : edition.backgrounds)
         {
-            // Printing is what stands out from the plate in the band just under the control.
-            const juce::Rectangle<int> band (cx - 38, 530, 76, 20);
-            std::vector<float> levels;
+            const auto panel = ImageSet::render (edition.set, name);
+            ASSERT_TRUE (panel.isValid()) << name;
 
-            for (int y = band.getY(); y < band.getBottom(); ++y)
-                for (int x = band.getX(); x < band.getRight(); ++x)
-                    levels.push_back (luminance (panel.getPixelAt (x, y)));
+            double strip = 0;
+            for (int y = 0; y < 100; y += 3)
+                for (int x = 0; x < 1200; x += 3)
+                    strip += luminance (panel.getPixelAt (x, y));
 
-            std::nth_element (levels.begin(), levels.begin() + (long) levels.size() / 2, levels.end());
-            const auto plate = levels[levels.size() / 2];
-            const auto ink = centroidOf (panel, band, [plate] (juce::Colour c) { return std::abs (luminance (c) - plate) > 60.0f; });
+            EXPECT_LT (strip / (34.0 * 400.0), 40.0) << name;
 
-            EXPECT_GT (ink.count, 25) << name << " control at " << cx;
-            EXPECT_NEAR ((ink.left + ink.right) * 0.5, cx, 1.5) << name << " control at " << cx;
+            // The editor's grey version label (1135, 580, 60 x 20) needs a dark ground.
+            double label = 0;
+            for (int y = 580; y < 600; ++y)
+                for (int x = 1135; x < 1195; ++x)
+                    label = juce::jmax (label, (double) luminance (panel.getPixelAt (x, y)));
+
+            EXPECT_LT (label, 30.0) << name;
+
+            for (auto cx : edition.controlCentres)
+            {
+                // Printing is what stands out from the plate in the band just under the control.
+                const auto band = edition.labelBand.translated (cx, 0);
+                std::vector<float> levels;
+
+                for (int y = band.getY(); y < band.getBottom(); ++y)
+                    for (int x = band.getX(); x < band.getRight(); ++x)
+                        levels.push_back (luminance (panel.getPixelAt (x, y)));
+
+                std::nth_element (levels.begin(), levels.begin() + (long) levels.size() / 2, levels.end());
+                const auto plate = levels[levels.size() / 2];
+                const auto ink = centroidOf (panel, band, [plate] (juce::Colour c) { return std::abs (luminance (c) - plate) > 60.0f; });
+
+                EXPECT_GT (ink.count, edition.minimumInk) << name << " control at " << cx;
+                EXPECT_NEAR ((ink.left + ink.right) * 0.5, cx, 1.5) << name << " control at " << cx;
+            }
+        }
+    }
+}
+
+TEST_F (ImagesTest, SecondEditionSetIsListedAndDrawnAtItsSize)
+{
+    std::map<juce::String, std::pair<int, int>> expected {
+        { "kelpin_icon_1024.png", { 1024, 1024 } },   { "kelpin_icon_128.png", { 128, 128 } },
+        { "quon_3way_down_40px.png", { 40, 40 } },    { "quon_3way_middle_40px.png", { 40, 40 } },
+        { "quon_3way_up_40px.png", { 40, 40 } },
+        { "kelpin_bg_shore.png", { 1200, 600 } },     { "kelpin_bg_deep.png", { 1200, 600 } },
+    };
+
+    for (int frame = 0; frame < 60; ++frame)
+        expected["quon_knob00" + juce::String (frame).paddedLeft ('0', 2) + ".png"] = { 70, 70 };
+
+    std::map<juce::String, std::pair<int, int>> listed;
+
+    for (const auto& entry : ImageSet::getEntries ("kelpin"))
+    {
+        listed[entry.fileName] = { entry.width, entry.height };
+        const auto image = entry.draw();
+        ASSERT_TRUE (image.isValid()) << entry.fileName;
+        EXPECT_EQ (image.getWidth(), entry.width) << entry.fileName;
+        EXPECT_EQ (image.getHeight(), entry.height) << entry.fileName;
+    }
+
+    EXPECT_EQ (listed, expected);
+
+    // The shared set is not drawn again for the second edition, and no set name but the three exists.
+    for (const auto& entry : ImageSet::getEntries ("shared"))
+        EXPECT_EQ (listed.count (entry.fileName), 0u) << entry.fileName;
+
+    EXPECT_TRUE (ImageSet::getEntries ("Kelpin").empty());
+    EXPECT_TRUE (ImageSet::writeAll ("nothing", juce::File::getSpecialLocation (juce::File::tempDirectory)).failed());
+}
+
+TEST_F (ImagesTest, SecondEditionKnobPointerSweepsFromMinimumToMaximum)
+{
+    double previous = -360.0;
+
+    for (int frame = 0; frame < 60; ++frame)
+    {
+        const auto angle = pointerAngle (ImageSet::render ("kelpin", ImageSet::kelpinKnobFileName (frame)), 12.5, 19.0, true);
+        EXPECT_GT (angle, previous + 1.5) << "frame " << frame;
+        previous = angle;
+
+        if (frame == 0)
+            EXPECT_NEAR (angle, -135.0, 4.0);
+
+        if (frame == 59)
+            EXPECT_NEAR (angle, 135.0, 4.0);
+    }
+}
+
+TEST_F (ImagesTest, ThreeWaySwitchShowsItsLeverDownInTheMiddleAndUp)
+{
+    // The bright chrome of the lever moves from below the pivot (0) onto it (1) and above it (2).
+    std::vector<Blob> chrome;
+
+    for (int position = 0; position < 3; ++position)
+    {
+        const auto image = ImageSet::render ("kelpin", ImageSet::kelpinSwitchFileName (position));
+        ASSERT_TRUE (image.isValid()) << position;
+        chrome.push_back (centroidOf (image, image.getBounds(), [] (juce::Colour c) { return c.getAlpha() > 200 && luminance (c) > 200.0f; }));
+        EXPECT_GT (chrome.back().count, 5) << position;
+        EXPECT_NEAR (chrome.back().x, 20.0, 3.0) << position;
+    }
+
+    EXPECT_GT (chrome[0].y, chrome[1].y + 3.0);
+    EXPECT_GT (chrome[1].y, chrome[2].y + 3.0);
+    EXPECT_NEAR (chrome[1].y, 20.0, 3.0);  // the light from the top left pulls it up a little
+}
+
+TEST_F (ImagesTest, SharedBackgroundsPrintBothModelsNames)
+{
+    // Each second-edition panel serves two models: a name on each side of the upper grille, where
+    // the open pedalboard (x 312 to 887) leaves them in sight.
+    for (auto* name : { "kelpin_bg_shore.png", "kelpin_bg_deep.png" })
+    {
+        const auto panel = ImageSet::render ("kelpin", name);
+
+        for (auto centreX : { 168, 1032 })
+        {
+            const juce::Rectangle<int> area (centreX - 130, 150, 260, 90);
+            const auto letters = centroidOf (panel, area, [] (juce::Colour c) { return luminance (c) > 170.0f; });
+            EXPECT_GT (letters.count, 1500) << name << " at " << centreX;
+            EXPECT_NEAR (letters.x, centreX, 20.0) << name << " at " << centreX;
         }
     }
 }
