@@ -7,3 +7,17 @@ function(torvo_link_edition target edition)
     endif()
     target_link_libraries(${target} PRIVATE ${parts} torvo_juce)
 endfunction()
+
+# torvo_add_edition_library(<edition> <PREFIX> source...): the edition's object library
+# torvo_edition_<edition> with the settings of its edition.cmake (TORVO_<PREFIX>_PRODUCT_NAME,
+# _VERSION, _AMP_LIST) and the definition key, on top of the shared engine and editor.
+function(torvo_add_edition_library edition prefix)
+    set(library torvo_edition_${edition})
+    add_library(${library} OBJECT ${ARGN})
+    target_include_directories(${library} PRIVATE ${TORVO_KEY_DIR})
+    target_compile_definitions(${library} PRIVATE
+        TORVO_PRODUCT_NAME="${TORVO_${prefix}_PRODUCT_NAME}"
+        TORVO_VERSION="${TORVO_${prefix}_VERSION}"
+        TORVO_AMP_LIST="${TORVO_${prefix}_AMP_LIST}")
+    target_link_libraries(${library} PUBLIC torvo_engine torvo_editor)
+endfunction()
