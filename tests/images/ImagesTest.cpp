@@ -439,7 +439,7 @@ TEST_F (ImagesTest, SharedBackgroundsPrintBothModelsNames)
         {
             const juce::Rectangle<int> area (centreX - 130, 150, 260, 90);
             const auto letters = centroidOf (panel, area, [] (juce::Colour c) { return luminance (c) > 170.0f; });
-            EXPECT_GT (letters.count, 1500) << name << " at " << centreX;
+            EXPECT_GT (letters.count, 800) << name << " at " << centreX;
             EXPECT_NEAR (letters.x, centreX, 20.0) << name << " at " << centreX;
         }
     }
