@@ -25,10 +25,11 @@ if [ "${TORVO_SANITIZERS:-1}" != "0" ]; then
                -DTORVO_PREBUILT_RESOURCES="$build/resources")
 
     # ThreadSanitizer, JUCE instrumented too: the programs of the tests labelled "concurrency".
-    TORVO_BUILD_DIR="$here/build-tsan" TORVO_BUILD_TARGETS="torvo_graph_concurrency_tests torvo_defs_tests" \
+    TORVO_BUILD_DIR="$here/build-tsan" TORVO_BUILD_TARGETS="torvo_graph_concurrency_tests torvo_defs_tests torvo_kelpin_tests" \
         bash "$here/scripts/build.sh" "${sanitized[@]}" -DTORVO_SANITIZE=thread
     "$here/build-tsan/tests/graph/torvo_graph_concurrency_tests"
     "$here/tests/editor/run-with-display.sh" "$here/build-tsan/tests/defs/torvo_defs_tests"
+    "$here/build-tsan/tests/kelpin/torvo_kelpin_tests"
 
     # AddressSanitizer and UndefinedBehaviorSanitizer on our code: the whole suite.
     TORVO_BUILD_DIR="$here/build-asan" bash "$here/scripts/build.sh" "${sanitized[@]}" \

@@ -35,6 +35,9 @@ namespace
     {
         TorvoAudioProcessor processor;
         processor.getAmpCollection().customIrFilename = "/home/me/Music/cab.wav";
+        // The second edition stores the amp model's own file instead.
+        if (const auto settings = processor.getCurrentSoundSettings())
+            settings->cabIr.overridingIrFileName = "/home/me/Music/cab.wav";
         juce::MemoryBlock block;
         processor.getStateInformation (block);
         return std::string (static_cast<const char*> (block.getData()), block.getSize());

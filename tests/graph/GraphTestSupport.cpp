@@ -89,6 +89,15 @@ namespace graphtest
         }
     }
 
+    void settle (juce::AudioProcessor& stage, int blockSize)
+    {
+        for (int i = 0; i < 10; ++i)
+        {
+            runSilence (stage, blockSize, 4);
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+    }
+
     float maxDifference (const std::vector<float>& actual, const std::vector<float>& expected)
     {
         if (actual.size() < expected.size())

@@ -31,6 +31,9 @@ namespace graphtest
     // Runs silent blocks through the stage (letting it take pending responses).
     void runSilence (juce::AudioProcessor& stage, int blockSize, int numBlocks);
 
+    // Runs silent blocks for a while, letting a wrongly queued load land before a check.
+    void settle (juce::AudioProcessor& stage, int blockSize);
+
     // Polls, for a few seconds at most, until the stage's impulse output (after a reset) matches
     // `expected` to within `tolerance`. Convolutions take new responses on their own thread.
     bool waitForImpulseOutput (juce::AudioProcessor& stage, int blockSize, const std::vector<float>& expected,

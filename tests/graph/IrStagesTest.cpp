@@ -27,16 +27,6 @@ namespace
         return response;
     }
 
-    // Lets a wrongly queued load land before the output is checked again.
-    void settle (juce::AudioProcessor& stage)
-    {
-        for (int i = 0; i < 10; ++i)
-        {
-            graphtest::runSilence (stage, blockSize, 4);
-            std::this_thread::sleep_for (std::chrono::milliseconds (10));
-        }
-    }
-
     // Two factory cabinets and a custom file, selected through the processor's selection.
     struct CabinetFixture : ::testing::Test
     {
@@ -133,7 +123,7 @@ TEST (IRProcessor, AmpResponseThatCannotBeFoundOrReadKeepsThePreviousOne)
         auto next = std::make_shared<SoundSettings>(*settings);
         next->ampIr.irFileName = name;
         stage.setSoundSettings (next);
-        settle (stage);
+        graphtest::settle (stage, blockSize);
         EXPECT_TRUE (graphtest::waitForImpulseOutput (stage, blockSize, expected));
     }
 
@@ -228,7 +218,7 @@ TEST_F (CabinetFixture, ASelectionThatNamesNoUsableResponseKeepsThePreviousCabin
     {
         SCOPED_TRACE (c.what);
         select (c.factoryIndex, c.custom, c.customName);
-        settle (stage);
+        graphtest::settle (stage, blockSize);
         EXPECT_TRUE (graphtest::waitForImpulseOutput (stage, blockSize, expected));
     }
 
