@@ -361,3 +361,28 @@ TEST_F (State, ARestoreFromAnotherThreadRefreshesTheEditorOnTheMessageThread)
     target.editorBeingDeleted (targetEditor.get());
     processor.editorBeingDeleted (editor.get());
 }
+
+TEST (OtherEditionState, RestoresTheSharedParametersOnly)
+{
+    TorvoAudioProcessor processor;
+    giveAmps (processor);
+    auto& selection = processor.getAmpCollection();
+    selection.selectedFactoryIr = 2;
+    selection.cabIrOn = true;
+
+    // Parameters this edition lacks and the other edition's cabinet element are left aside.
+    const auto block = wrap (R"(<TorvoV100 AmpNr="1" presetNr="2"><PARAM id="drive" value="0.3"/>
+        <PARAM id="depth" value="0.9"/><PARAM id="cabSim_type" value="2"/><CustomCabIr fileName="/gone/cab.wav"/></TorvoV100>)");
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+
+    EXPECT_EQ (selection.currentAmpIndex.load(), 1);
+    EXPECT_FLOAT_EQ (valueOf (processor, "drive"), 0.3f);
+    EXPECT_EQ (processor.getValueTreeState().getParameter ("cabSim_type"), nullptr);
+    EXPECT_EQ (selection.selectedFactoryIr, 2);
+    EXPECT_TRUE (selection.cabIrOn.load());
+    EXPECT_TRUE (selection.customIrFilename.isEmpty());
+
+    const auto again = stateXml (processor);
+    ASSERT_NE (again, nullptr);
+    EXPECT_NE (again->getChildByName ("CabIR"), nullptr);
+}

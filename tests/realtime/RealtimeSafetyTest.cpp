@@ -103,6 +103,20 @@ TEST_P (RealtimeSafety, ProcessBlockNeitherAllocatesNorSharesLocks)
                     selection.selectedFactoryIr = step % (int) selection.factoryIrs.size();
                 selection.cabIrOn = (step % 8) != 2;
                 processor.updateCabIr();
+
+                // An edition with the cabinet position as a parameter: move it, and hand the
+                // amp model on with or without a file of the user's, as its switch does.
+                if (processor.getValueTreeState().getParameter ("cabSim_type") != nullptr)
+                {
+                    setParameter (processor, "cabSim_type", (float) ((step / 4) % 3));
+                    setParameter (processor, "depth", random.nextFloat());
+
+                    if (auto settings = processor.getCurrentSoundSettings())
+                    {
+                        settings->cabIr.overridingIrFileName = (step / 4) % 3 == 1 ? settings->ampIr.irFileName : juce::String();
+                        processor.soundSettingsChanged (true);
+                    }
+                }
                 break;
 
             default:
