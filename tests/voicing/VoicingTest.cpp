@@ -1,4 +1,6 @@
-// Pins the voicing of the first edition's amp models, measured through the real processor at 48 kHz.
+// Pins the voicing of the amp models of the edition the program links, measured through the real
+// processor at 48 kHz.
+#include "EditionSettings.h"
 #include "VoicingMeter.h"
 
 #include <gtest/gtest.h>
@@ -39,10 +41,13 @@ TEST_P (ModelVoicing, MeetsLevelDistortionToneAndTailTargets)
     EXPECT_LT (thd[1], thd[2]);
 
     // Each knob: its own frequency at least 6 dB down at 0 and up at 1, the others within 3 dB.
-    for (size_t knob = 0; knob < VoicingMeter::toneKnobs.size(); ++knob)
-        for (size_t f = 0; f < VoicingMeter::toneFrequencies.size(); ++f)
+    const auto knobs = VoicingMeter::toneKnobs();
+    ASSERT_EQ (result.toneChange.size(), knobs.size());
+
+    for (size_t knob = 0; knob < knobs.size(); ++knob)
+        for (size_t f = 0; f < knobs.size(); ++f)
         {
-            SCOPED_TRACE (std::string (VoicingMeter::toneKnobs[knob]) + " at " + std::to_string ((int) VoicingMeter::toneFrequencies[f]) + " Hz");
+            SCOPED_TRACE (std::string (knobs[knob].id) + " at " + std::to_string ((int) knobs[f].hz) + " Hz");
             const auto down = result.toneChange[knob][0][f], up = result.toneChange[knob][1][f];
 
             if (f == knob)
@@ -60,7 +65,7 @@ TEST_P (ModelVoicing, MeetsLevelDistortionToneAndTailTargets)
     EXPECT_LT (result.toneMiddleDeviation, 0.01f) << "tone knobs at 0.5 are not transparent";
 }
 
-INSTANTIATE_TEST_SUITE_P (FirstEdition, ModelVoicing, ::testing::Range (0, 4));
+INSTANTIATE_TEST_SUITE_P (EveryModel, ModelVoicing, ::testing::Range (0, 4));
 
 TEST (Voicing, DriveSpansCleanToSaturated)
 {
@@ -79,10 +84,12 @@ TEST (Voicing, DriveSpansCleanToSaturated)
     EXPECT_GT (mostDriven, 20.0f);
 }
 
-TEST (Voicing, FactoryCabinetsAreDistinctGuitarSpeakers)
+TEST (Voicing, CabinetsAreDistinctGuitarSpeakers)
 {
+    // The first edition's four factory cabinets, or the second edition's two that its models share.
     const auto cabinets = meter().measureCabinets();
-    ASSERT_EQ (cabinets.size(), 4u);
+    const auto& factory = getEditionSettings().factoryCabinets;
+    ASSERT_EQ (cabinets.size(), factory.empty() ? 2u : factory.size());
 
     for (const auto& cabinet : cabinets)
     {

@@ -1,5 +1,9 @@
 #include "VoicingMeter.h"
+#include "Edition.h"
+#include "EmbeddedResources.h"
 #include "TestSignals.h"
+
+#include <algorithm>
 
 #include <complex>
 
@@ -92,14 +96,20 @@ public:
         settle (0.1);
     }
 
-    void setCabinet (bool on) { processor.getAmpCollection().cabIrOn = on; }
+    // The cabinet switch of either edition: the selection's flag or the "cabSim_type" position.
+    void setCabinet (bool on)
+    {
+        processor.getAmpCollection().cabIrOn = on;
+        set ("cabSim_type", on ? 0.0f : 2.0f);
+    }
 
     void setToneBandsBypassed (bool bypassed)
     {
-        // The tone bands are entries 2 to 5 of the amp graph's stage list.
+        // The tone bands follow the drive gain and the amp model in the amp graph's stage list.
         auto& nodes = processor.getSoundSettingsNodes();
+        const auto bands = (int) getEdition().getToneBands().size();
 
-        for (int i = 2; i <= 5 && i < nodes.size(); ++i)
+        for (int i = 2; i < 2 + bands && i < nodes.size(); ++i)
             nodes[i]->setBypassed (bypassed);
     }
 
@@ -268,33 +278,39 @@ VoicingMeter::ModelResult VoicingMeter::measureModel (int model, const Options& 
 
         // The tone bands sit after the amp model and act linearly on its output, so the ratio of two
         // runs at each tone frequency is the band's own response whatever the amp does to the tones.
-        const int settleSamples = 7200, measured = 4800; // 10 periods of the 100 Hz pattern
-        const std::vector<double> frequencies (toneFrequencies.begin(), toneFrequencies.end());
+        const int settleSamples = 7200, measured = 4800; // 10 periods of the 100 Hz pattern, 5 of the 50 Hz one
+        const auto knobs = toneKnobs();
+        std::vector<double> frequencies;
+
+        for (const auto& knob : knobs)
+            frequencies.push_back (knob.hz);
+
         const auto tones = TestSignals::tones (sampleRate, settleSamples + measured, frequencies, 0.0625f);
 
         auto amplitudes = [&]
         {
             const auto out = session.run (tones, tones.getNumSamples());
-            std::array<std::complex<double>, 4> a;
-            for (size_t f = 0; f < frequencies.size(); ++f)
-                a[f] = amplitudeAt (out.getReadPointer (0, settleSamples), measured, frequencies[f], sampleRate);
+            std::vector<std::complex<double>> a;
+            for (auto hz : frequencies)
+                a.push_back (amplitudeAt (out.getReadPointer (0, settleSamples), measured, hz, sampleRate));
             return a;
         };
 
         const auto reference = amplitudes();
+        result.toneChange.assign (knobs.size(), { std::vector<float> (frequencies.size()), std::vector<float> (frequencies.size()) });
 
-        for (size_t knob = 0; knob < toneKnobs.size(); ++knob)
+        for (size_t knob = 0; knob < knobs.size(); ++knob)
         {
             for (int end = 0; end < 2; ++end)
             {
-                session.set (toneKnobs[knob], (float) end);
+                session.set (knobs[knob].id, (float) end);
                 const auto a = amplitudes();
 
                 for (size_t f = 0; f < frequencies.size(); ++f)
                     result.toneChange[knob][(size_t) end][f] = toDecibels (std::abs (a[f]) / std::abs (reference[f]));
             }
 
-            session.set (toneKnobs[knob], 0.5f);
+            session.set (knobs[knob].id, 0.5f);
         }
 
         session.setToneBandsBypassed (true);
@@ -311,6 +327,25 @@ VoicingMeter::ModelResult VoicingMeter::measureModel (int model, const Options& 
 }
 
 //==============================================================================
+std::vector<VoicingMeter::ToneKnob> VoicingMeter::toneKnobs()
+{
+    // Each band where it acts most; bass moves up above a depth band when the edition has one.
+    const auto bands = getEdition().getToneBands();
+    const auto hasDepth = std::any_of (bands.begin(), bands.end(),
+                                       [] (const auto& band) { return band.value == TorvoAudioProcessor::rawDepth; });
+    std::vector<ToneKnob> knobs;
+
+    for (const auto& band : bands)
+    {
+        const juce::String id (TorvoAudioProcessor::rawValueIds[(size_t) band.value]);
+        const auto hz = id == "depth" ? 50.0 : id == "bass" ? (hasDepth ? 160.0 : 100.0)
+                      : id == "middle" ? 500.0 : id == "trebble" ? 2500.0 : 5000.0;
+        knobs.push_back ({ TorvoAudioProcessor::rawValueIds[(size_t) band.value], hz });
+    }
+
+    return knobs;
+}
+
 std::vector<double> VoicingMeter::curveFrequencies()
 {
     std::vector<double> frequencies;
@@ -326,15 +361,41 @@ std::vector<VoicingMeter::CabinetRow> VoicingMeter::measureCabinets()
     std::vector<CabinetRow> rows;
     constexpr int fftOrder = 16, fftSize = 1 << fftOrder;
 
+    struct Cabinet
+    {
+        juce::String name;
+        const void* data;
+        int size;
+    };
+
+    std::vector<Cabinet> cabinets;
+
     for (const auto& cabinet : catalogue.getAmpCollection().factoryIrs)
+        cabinets.push_back ({ cabinet->displayName, cabinet->data, cabinet->size });
+
+    // Without factory cabinets each model brings its own embedded one.
+    if (cabinets.empty())
+    {
+        for (const auto& amp : catalogue.getAmpCollection().amps)
+        {
+            auto name = amp->cabIr.irFileName;
+            int size = 0;
+            const auto* data = isEmbeddedResourceName (name) ? getEmbeddedResource (name, size) : nullptr;
+
+            if (data != nullptr && std::none_of (cabinets.begin(), cabinets.end(), [data] (const auto& c) { return c.data == data; }))
+                cabinets.push_back ({ amp->name + " (" + name + ")", data, size });
+        }
+    }
+
+    for (const auto& cabinet : cabinets)
     {
         CabinetRow row;
-        row.name = cabinet->displayName;
+        row.name = cabinet.name;
 
         // The same convolution settings as the cabinet stage: mono, untrimmed, normalised by JUCE.
         juce::dsp::Convolution convolution;
         convolution.prepare ({ sampleRate, (juce::uint32) blockSize, 1 });
-        convolution.loadImpulseResponse (cabinet->data, (size_t) cabinet->size, juce::dsp::Convolution::Stereo::no,
+        convolution.loadImpulseResponse (cabinet.data, (size_t) cabinet.size, juce::dsp::Convolution::Stereo::no,
                                          juce::dsp::Convolution::Trim::no, 0, juce::dsp::Convolution::Normalise::yes);
 
         juce::AudioBuffer<float> block (1, blockSize);

@@ -16,10 +16,18 @@ public:
     static constexpr double sampleRate = 48000.0;
     static constexpr int blockSize = 512;
 
-    // Drive settings of the distortion rows, knob frequencies of the tone rows.
+    // Drive settings of the distortion rows.
     static constexpr std::array<float, 3> drives { 0.0f, 0.5f, 1.0f };
-    static constexpr std::array<double, 4> toneFrequencies { 100.0, 500.0, 2500.0, 5000.0 };
-    static constexpr std::array<const char*, 4> toneKnobs { "bass", "middle", "trebble", "presence" };
+
+    // A tone knob of the tone rows and the frequency its band is measured at.
+    struct ToneKnob
+    {
+        const char* id;
+        double hz;
+    };
+
+    // The tone knobs of the edition this program links, in signal order.
+    static std::vector<ToneKnob> toneKnobs();
 
     struct PresetRow
     {
@@ -35,8 +43,9 @@ public:
         juce::String name;
         std::vector<PresetRow> presets;
         std::array<float, 3> defaultThdPercent {};  // every knob at its default, "drive" at each of drives
-        // Change in dB at toneFrequencies when a knob goes from 0.5 to 0 ([knob][0]) and to 1 ([knob][1]).
-        std::array<std::array<std::array<float, 4>, 2>, 4> toneChange {};
+        // Change in dB at every tone knob's frequency when a knob goes from 0.5 to 0 ([knob][0][f]) and to 1
+        // ([knob][1][f]), in the order of toneKnobs().
+        std::vector<std::array<std::vector<float>, 2>> toneChange;
         float toneMiddleDeviation = 0;              // largest change with every knob at 0.5 vs. the bands taken out
     };
 
@@ -61,7 +70,8 @@ public:
 
     ModelResult measureModel (int model, const Options& options);
 
-    // The factory cabinets as the cabinet stage convolves them at 48 kHz.
+    // The edition's cabinets (its factory cabinets, or else the models' own) as the cabinet stage
+    // convolves them at 48 kHz.
     std::vector<CabinetRow> measureCabinets();
     static std::vector<double> curveFrequencies();
 

@@ -40,20 +40,27 @@ namespace
              << fixed (m.defaultThdPercent[0], 1, 5) << " /" << fixed (m.defaultThdPercent[1], 1, 5) << " /"
              << fixed (m.defaultThdPercent[2], 1, 5) << (markdown ? " |" : "") << "\n";
 
-        if (markdown)
-            text << "\n| knob | to 0: 100 / 500 / 2.5k / 5k Hz (dB) | to 1: 100 / 500 / 2.5k / 5k Hz (dB) |\n|---|---|---|\n";
-        else
-            text << "  tone change from 0.5 in dB at 100 / 500 / 2500 / 5000 Hz\n";
+        const auto knobs = VoicingMeter::toneKnobs();
+        juce::StringArray hz;
 
-        for (size_t k = 0; k < VoicingMeter::toneKnobs.size(); ++k)
+        for (const auto& knob : knobs)
+            hz.add (juce::String (knob.hz, 0));
+
+        if (markdown)
+            text << "\n| knob | to 0: " << hz.joinIntoString (" / ") << " Hz (dB) | to 1: " << hz.joinIntoString (" / ")
+                 << " Hz (dB) |\n|---|---|---|\n";
+        else
+            text << "  tone change from 0.5 in dB at " << hz.joinIntoString (" / ") << " Hz\n";
+
+        for (size_t k = 0; k < knobs.size() && k < m.toneChange.size(); ++k)
         {
-            text << (markdown ? "| " : "  ") << juce::String (VoicingMeter::toneKnobs[k]).paddedRight (' ', 9);
+            text << (markdown ? "| " : "  ") << juce::String (knobs[k].id).paddedRight (' ', 9);
 
             for (int end = 0; end < 2; ++end)
             {
                 text << (markdown ? " | " : (end == 0 ? "  to 0:" : "  to 1:"));
-                for (size_t f = 0; f < VoicingMeter::toneFrequencies.size(); ++f)
-                    text << fixed (m.toneChange[k][(size_t) end][f], 1, 6);
+                for (auto change : m.toneChange[k][(size_t) end])
+                    text << fixed (change, 1, 6);
             }
 
             text << (markdown ? " |" : "") << "\n";
