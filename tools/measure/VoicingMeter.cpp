@@ -405,11 +405,19 @@ std::vector<VoicingMeter::CabinetRow> VoicingMeter::measureCabinets()
             convolution.process (juce::dsp::ProcessContextReplacing<float> (audio));
         };
 
-        for (int i = 0; i < 30; ++i) // the response loads in the background; then its cross-fade passes
+        // The response loads in the background (slowly on a busy machine: wait for it, for ten
+        // seconds at most); then its cross-fade passes.
+        for (int i = 0; i < 500 && convolution.getCurrentIRSize() <= 1; ++i) // a unit impulse until then
         {
             block.clear();
             processBlock();
-            juce::Thread::sleep (i < 10 ? 20 : 0);
+            juce::Thread::sleep (20);
+        }
+
+        for (int i = 0; i < 30; ++i)
+        {
+            block.clear();
+            processBlock();
         }
 
         std::vector<float> response ((size_t) fftSize * 2, 0.0f);
