@@ -97,6 +97,7 @@ AmpTopBar::AmpTopBar()
     presetNameEditor->setColour (juce::TextEditor::outlineColourId, juce::Colour (0x00000000));
     presetNameEditor->setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (0x00000000));
     presetNameEditor->setTextToShowWhenEmpty ("Name Your Preset", juce::Colour (0xffd3d3d3));
+    presetNameEditor->setInputRestrictions (maximumPresetNameLength);
     presetNameEditor->setText ({});
     presetNameEditor->addListener (this);
     presetNameEditor->setBounds (252, 40, 200, 26);
@@ -233,17 +234,17 @@ void AmpTopBar::saveUserPreset()
     if (! presetNameEditor->isVisible())
     {
         presetNameEditor->setVisible (true);
+        presetNameEditor->grabKeyboardFocus();
         return;
     }
 
     presetNameEditor->setVisible (false);
 
-    auto name = presetNameEditor->getText();
+    const auto typed = presetNameEditor->getText();
+    const auto name = typed.isEmpty() ? juce::String ("Untitled") : makePresetName (typed);
 
-    if (name.isEmpty())
-        name = "Untitled";
-
-    if (audioProcessor != nullptr)
+    // A name of blanks alone saves nothing.
+    if (name.isNotEmpty() && audioProcessor != nullptr)
     {
         auto state = audioProcessor->getValueTreeState().copyState();
         std::shared_ptr<juce::XmlElement> xml (state.createXml());
@@ -272,6 +273,11 @@ void AmpTopBar::saveUserPreset()
     }
 
     presetNameEditor->setText ({}, true);
+}
+
+juce::String AmpTopBar::makePresetName (const juce::String& typed)
+{
+    return typed.trim().substring (0, maximumPresetNameLength).trimEnd();
 }
 
 void AmpTopBar::deleteUserPreset()
@@ -333,12 +339,28 @@ void AmpTopBar::deleteCurrentPresetConfirmed()
 
 void AmpTopBar::writeUserPresets (SoundSettings& amp)
 {
-    if (amp.saveUserPresets())
+    const auto result = amp.saveUserPresets();
+    const auto& kept = result.damagedFileKept;
+
+    if (result && kept == juce::File())
         return;
 
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
-                                            "Presets not saved",
-                                            "The user presets of " + amp.name + " could not be written to "
-                                                + amp.options.getDefaultFile().getFullPathName() + ".",
-                                            "OK");
+    const auto file = amp.options.getDefaultFile().getFullPathName();
+    juce::String title, message;
+
+    if (kept != juce::File())
+    {
+        message = "The user-preset file of " + amp.name + " could not be read in full. It was kept as "
+                + kept.getFullPathName() + ".";
+        title = result ? "Damaged preset file kept" : "Presets not saved";
+        message += result ? " The presets that could be read are now saved in " + file + "."
+                          : " The presets could not be written to " + file + ".";
+    }
+    else
+    {
+        title = "Presets not saved";
+        message = "The user presets of " + amp.name + " could not be written to " + file + ".";
+    }
+
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, "OK");
 }

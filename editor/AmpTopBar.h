@@ -37,6 +37,13 @@ public:
     // DELETE: asks before deleting the current preset when it is a user preset.
     void deleteUserPreset();
 
+    // The longest preset name: twenty characters of Work Sans 20, capitals included, fit the
+    // 200-pixel preset box (squeezed at most to JUCE's 0.7) and keep the menu its width.
+    static constexpr int maximumPresetNameLength = 20;
+
+    // The name a typed text gives: trimmed and cut to the longest name; empty for blanks alone.
+    static juce::String makePresetName (const juce::String& typed);
+
     MainComponent* mainComponent = nullptr;
     TorvoAudioProcessor* audioProcessor = nullptr;
 

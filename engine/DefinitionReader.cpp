@@ -227,16 +227,8 @@ std::shared_ptr<SoundSettings> readDefinition (const juce::XmlElement& root)
 
 void readUserPresets (SoundSettings& settings)
 {
-    // A file that JUCE's properties reader cannot take safely counts as malformed.
-    if (! isSafePropertiesFile (settings.options.getDefaultFile()))
-        return;
-
-    const juce::PropertiesFile properties (settings.options);
-
-    if (! properties.isValidFile() || ! properties.containsKey ("Presets"))
-        return;
-
-    const auto presets = parseStoredXml (properties.getValue ("Presets"));
+    // From a damaged file, the presets in front of the damage.
+    const auto presets = UserPresetFile (settings.options).read().presets;
 
     if (presets == nullptr)
         return;

@@ -26,6 +26,6 @@ std::shared_ptr<SoundSettings> readDefinition (const juce::XmlElement& root);
 // The options of the user-preset file of an amp model with this name.
 juce::PropertiesFile::Options makeUserPresetOptions (const juce::String& modelName);
 
-// Appends the user presets of the model's user-preset file after its other presets.
-// A missing, unreadable or malformed file adds nothing and is left as it is.
+// Appends the user presets of the model's user-preset file after its other presets; of a
+// damaged file, those that can still be read. The file is left as it is.
 void readUserPresets (SoundSettings& settings);

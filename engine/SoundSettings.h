@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PresetSetting.h"
+#include "UserPresetFile.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <array>
@@ -75,9 +76,10 @@ struct SoundSettings
 
     juce::String name { "Unknown" };
 
-    // Writes the user presets of this model to its user-preset file.
-    // Returns false when the file could not be written; the presets in memory stay as they are.
-    bool saveUserPresets();
+    // Writes the user presets of this model to its user-preset file; false when the file could
+    // not be written, and the presets in memory stay as they are. A damaged file is moved aside
+    // first (the result names the backup).
+    UserPresetFile::WriteResult saveUserPresets();
 
     JUCE_LEAK_DETECTOR (SoundSettings)
 };

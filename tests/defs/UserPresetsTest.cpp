@@ -1,5 +1,6 @@
 #include "DefinitionReader.h"
 #include "TestDefinitions.h"
+#include "UserPresetFile.h"
 
 #include <gtest/gtest.h>
 
@@ -118,30 +119,40 @@ TEST_F (UserPresets, DeletingTheOnlyUserPresetWritesAnEmptyPresetsElement)
     EXPECT_EQ (reloaded->presets.size(), 2u);
 }
 
-TEST_F (UserPresets, UnreadableFilesGiveNoUserPresetsAndStayAsTheyAre)
+TEST_F (UserPresets, DamagedFilesGiveWhatCanBeReadAndReadingLeavesThemAsTheyAre)
 {
-    const juce::String contents[] = {
-        "",
-        "definitely not xml",
-        "<PROPERTIES><VALUE name=\"Other\" val=\"1\"/></PROPERTIES>",
-        "<PROPERTIES><VALUE name=\"presets\"><Presets><Preset name=\"x\"/></Presets></VALUE></PROPERTIES>",
-        "<PROPERTIES><VALUE name=\"Presets\" val=\"not xml\"/></PROPERTIES>",
-        "<SETTINGS><VALUE name=\"Presets\"><Presets><Preset name=\"x\"/></Presets></VALUE></SETTINGS>",
-        "<PROPERTIES><VALUE name=\"Presets\"><Presets><Preset name=\"x\"",
-        "<!DOCTYPE p [<!ENTITY e \"&e;\">]><PROPERTIES><VALUE name=\"Presets\"><Presets><Preset name=\"&e;\"/></Presets></VALUE></PROPERTIES>",
-        "<PROPERTIES><VALUE name=\"Presets\"><Presets><Preset name=\"x\"><TorvoV100>text<PARAM id=\"drive\"><v/></PARAM></TorvoV100>"
-            "</Preset></Presets></VALUE></PROPERTIES>",
+    using Names = std::vector<juce::String>;
+    const struct { juce::String content; Names users; bool damaged; } cases[] = {
+        { "", {}, true },
+        { "definitely not xml", {}, true },
+        { "<PROPERTIES><VALUE name=\"Other\" val=\"1\"/></PROPERTIES>", {}, false },
+        { "<PROPERTIES><VALUE name=\"presets\"><Presets><Preset name=\"x\"/></Presets></VALUE></PROPERTIES>", {}, false },
+        { "<PROPERTIES><VALUE name=\"Presets\" val=\"not xml\"/></PROPERTIES>", {}, true },
+        { "<SETTINGS><VALUE name=\"Presets\"><Presets><Preset name=\"x\"/></Presets></VALUE></SETTINGS>", { "x" }, true },
+        { "<PROPERTIES><VALUE name=\"Presets\"><Presets><Preset name=\"x\"", {}, true },
+        { "<PROPERTIES><VALUE name=\"Presets\"><Presets><Preset name=\"x\"/><!-- > --><Preset name=\"y\"><TorvoV100 a=\"/>\"/></Preset><Preset",
+          { "x", "y" }, true },
+        { "<!DOCTYPE p [<!ENTITY e \"&e;\">]><PROPERTIES><VALUE name=\"Presets\"><Presets><Preset name=\"&e;\"/></Presets></VALUE></PROPERTIES>",
+          {}, true },
+        // Text beside elements, which JUCE's properties reader cannot take: the presets are still there.
+        { "<PROPERTIES><VALUE name=\"Presets\"><Presets><Preset name=\"x\"><TorvoV100>text<PARAM id=\"drive\"><v/></PARAM></TorvoV100>"
+            "</Preset></Presets></VALUE></PROPERTIES>", { "x" }, true },
     };
 
-    for (const auto& content : contents)
+    for (const auto& c : cases)
     {
-        writePresetFile ("Plexi", content);
+        writePresetFile ("Plexi", c.content);
 
         auto amp = ampWithFactoryPresets ("Plexi");
         readUserPresets (*amp);
 
-        EXPECT_EQ (amp->presets.size(), 2u) << content;
-        EXPECT_EQ (userPresetFile ("Plexi").loadFileAsString(), content);
+        auto expected = Names { "Clean", "Lead" };
+        for (const auto& name : c.users)
+            expected.push_back (name + " (user)");
+
+        EXPECT_EQ (namesOf (*amp), expected) << c.content;
+        EXPECT_EQ (UserPresetFile (amp->options).read().damaged, c.damaged) << c.content;
+        EXPECT_EQ (userPresetFile ("Plexi").loadFileAsString(), c.content);
     }
 
     // A folder where the file should be.
@@ -150,6 +161,120 @@ TEST_F (UserPresets, UnreadableFilesGiveNoUserPresetsAndStayAsTheyAre)
     auto amp = ampWithFactoryPresets ("Plexi");
     readUserPresets (*amp);
     EXPECT_EQ (amp->presets.size(), 2u);
+}
+
+TEST_F (UserPresets, ATruncatedFileKeepsEveryPresetInFrontOfTheCut)
+{
+    auto source = makeAmp ("Plexi");
+    for (const auto* name : { "First", "Second & \"more\"", "Third" })
+    {
+        auto preset = makePreset (name, { { "drive", 0.25 }, { "bass", 0.5 }, { "master", 0.75 } }, true);
+        preset->customIRFileName = "/home/me/Music/<cab>.wav";
+        source->presets.push_back (preset);
+    }
+    ASSERT_TRUE (source->saveUserPresets());
+
+    const auto file = userPresetFile ("Plexi");
+    const auto whole = file.loadFileAsString().toStdString();
+    const auto complete = juce::parseXML (juce::String (whole));
+    ASSERT_NE (complete, nullptr);
+
+    for (size_t length = 0; length < whole.size(); ++length)
+    {
+        ASSERT_TRUE (file.replaceWithData (whole.data(), length));
+
+        auto amp = makeAmp ("Plexi");
+        readUserPresets (*amp);
+
+        // Every preset whose element ends before the cut, and nothing of the one cut through.
+        size_t ended = 0;
+        for (auto at = whole.find ("</Preset>"); at != std::string::npos && at + 9 <= length; at = whole.find ("</Preset>", at + 1))
+            ++ended;
+
+        ASSERT_EQ (amp->presets.size(), ended) << whole.substr (0, length);
+
+        for (size_t i = 0; i < ended; ++i)
+        {
+            const auto& back = *amp->presets[i];
+            const auto& original = *source->presets[i];
+            EXPECT_EQ (back.name, original.name);
+            EXPECT_EQ (back.customIRFileName, original.customIRFileName);
+            ASSERT_NE (back.state, nullptr);
+            EXPECT_TRUE (back.state->isEquivalentTo (original.state.get(), false)) << length;
+        }
+    }
+}
+
+TEST_F (UserPresets, SavingNeverWritesOverADamagedFileAndKeepsEveryBackup)
+{
+    const auto file = userPresetFile ("Plexi");
+    const auto cut = [] (const juce::String& text) { return text.substring (0, text.lastIndexOf ("</Preset>") - 3); };
+
+    auto first = makeAmp ("Plexi");
+    first->presets.push_back (makePreset ("Keep", { { "drive", 0.1 } }, true));
+    first->presets.push_back (makePreset ("Lost", { { "drive", 0.2 } }, true));
+    ASSERT_TRUE (first->saveUserPresets());
+    const auto firstDamage = cut (file.loadFileAsString());
+    ASSERT_TRUE (file.replaceWithText (firstDamage));
+
+    // What can be read comes back; saving moves the damaged file aside, then writes.
+    auto amp = makeAmp ("Plexi");
+    readUserPresets (*amp);
+    ASSERT_EQ (amp->presets.size(), 1u);
+    amp->presets.push_back (makePreset ("New", {}, true));
+
+    const auto saved = amp->saveUserPresets();
+    ASSERT_TRUE (saved);
+    EXPECT_EQ (saved.damagedFileKept, file.getSiblingFile (file.getFileName() + ".damaged"));
+    EXPECT_EQ (saved.damagedFileKept.loadFileAsString(), firstDamage);
+
+    auto reloaded = makeAmp ("Plexi");
+    readUserPresets (*reloaded);
+    EXPECT_EQ (namesOf (*reloaded), (std::vector<juce::String> { "Keep (user)", "New (user)" }));
+
+    // A sound file is written over without a backup.
+    const auto again = amp->saveUserPresets();
+    EXPECT_TRUE (again);
+    EXPECT_EQ (again.damagedFileKept, juce::File());
+
+    // A second damage gets its own backup; the first stays as it was.
+    const auto secondDamage = cut (file.loadFileAsString());
+    ASSERT_TRUE (file.replaceWithText (secondDamage));
+    const auto third = amp->saveUserPresets();
+    EXPECT_TRUE (third);
+    EXPECT_EQ (third.damagedFileKept, file.getSiblingFile (file.getFileName() + ".damaged-2"));
+    EXPECT_EQ (third.damagedFileKept.loadFileAsString(), secondDamage);
+    EXPECT_EQ (saved.damagedFileKept.loadFileAsString(), firstDamage);
+}
+
+TEST_F (UserPresets, TheFileKeepsAnyFormOfPresetElement)
+{
+    // The file handling knows nothing of the preset element: any children are kept, and a
+    // damaged file of them is set aside the same way.
+    const UserPresetFile presetFile (makeUserPresetOptions ("Plexi"));
+    const auto element = juce::parseXML ("<Presets><Item name=\"a\"><S v=\"1\"/></Item><Item name=\"b\"/></Presets>");
+    ASSERT_NE (element, nullptr);
+
+    ASSERT_TRUE (presetFile.write (*element));
+    auto back = presetFile.read();
+    ASSERT_NE (back.presets, nullptr);
+    EXPECT_FALSE (back.damaged);
+    EXPECT_TRUE (back.presets->isEquivalentTo (element.get(), false));
+
+    const auto file = presetFile.getFile();
+    const auto text = file.loadFileAsString();
+    ASSERT_TRUE (file.replaceWithText (text.substring (0, text.indexOf ("name=\"b\""))));
+
+    back = presetFile.read();
+    EXPECT_TRUE (back.damaged);
+    ASSERT_NE (back.presets, nullptr);
+    ASSERT_EQ (back.presets->getNumChildElements(), 1);
+    EXPECT_TRUE (back.presets->getChildElement (0)->isEquivalentTo (element->getChildElement (0), false));
+
+    const auto written = presetFile.write (*back.presets);
+    EXPECT_TRUE (written);
+    EXPECT_TRUE (written.damagedFileKept.existsAsFile());
+    EXPECT_FALSE (presetFile.read().damaged);
 }
 
 TEST_F (UserPresets, OnlyPresetElementsOfTheFileCountAndAPresetWithoutStateIsKept)

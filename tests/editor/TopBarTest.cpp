@@ -168,7 +168,7 @@ TEST_F (TopBarTest, ReturnSavesTheTypedNameAndEscapeCancels)
     nameField().setText ("My Tone ");
     press (juce::KeyPress::returnKey);
 
-    EXPECT_EQ (ampA().presets.back()->name, "My Tone ");
+    EXPECT_EQ (ampA().presets.back()->name, "My Tone");
     EXPECT_FALSE (nameField().isVisible());
     EXPECT_TRUE (nameField().isEmpty());
 
@@ -189,8 +189,125 @@ TEST_F (TopBarTest, ReturnSavesTheTypedNameAndEscapeCancels)
         press (juce::KeyPress::returnKey);
     }
 
-    EXPECT_EQ (listedPresets(), juce::StringArray ({ "Clean", "Crunch", "My Tone ", "Twin", "Twin" }));
-    EXPECT_EQ (storedPresetNames (ampA()), juce::StringArray ({ "My Tone ", "Twin", "Twin" }));
+    EXPECT_EQ (listedPresets(), juce::StringArray ({ "Clean", "Crunch", "My Tone", "Twin", "Twin" }));
+    EXPECT_EQ (storedPresetNames (ampA()), juce::StringArray ({ "My Tone", "Twin", "Twin" }));
+}
+
+TEST_F (TopBarTest, NamesAreTrimmedAndCutToWhatTheBoxShows)
+{
+    const auto longest = AmpTopBar::maximumPresetNameLength;
+    const auto letters = juce::String::repeatedString ("x", 300);
+    const auto cutAtBlank = juce::String::repeatedString ("y", longest - 1) + " tail";
+
+    const struct { juce::String typed; juce::String saved; } cases[] = {
+        { "  My Tone \t", "My Tone" },
+        { letters, letters.substring (0, longest) },
+        { "   " + letters, letters.substring (0, longest) },
+        { cutAtBlank, cutAtBlank.substring (0, longest - 1) },
+        { "", "Untitled" },
+        { "   ", {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto count = ampA().presets.size();
+        topBar.saveUserPreset();
+        nameField().setText (c.typed);
+        press (juce::KeyPress::returnKey);
+
+        EXPECT_FALSE (nameField().isVisible());
+        EXPECT_TRUE (nameField().isEmpty());
+
+        if (c.saved.isEmpty())
+        {
+            EXPECT_EQ (ampA().presets.size(), count) << c.typed;
+            continue;
+        }
+
+        ASSERT_EQ (ampA().presets.size(), count + 1) << c.typed;
+        EXPECT_EQ (ampA().presets.back()->name, c.saved);
+        EXPECT_EQ (presetBox().getText(), c.saved);
+        EXPECT_EQ (storedPresetNames (ampA())[(int) (count - 2)], c.saved);
+    }
+
+    // Typing or pasting stops at the longest name.
+    topBar.saveUserPreset();
+    nameField().insertTextAtCaret (letters);
+    EXPECT_EQ (nameField().getText(), letters.substring (0, longest));
+}
+
+TEST_F (TopBarTest, SaveGivesTheNameFieldTheKeyboardFocus)
+{
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    // The window has the focus, as it has when the player clicks into it.
+    ASSERT_TRUE (pumpUntil ([&]
+    {
+        auto* peer = editor->getPeer();
+        if (peer != nullptr && topBar.isShowing())
+            peer->grabFocus();
+        return peer != nullptr && peer->isFocused();
+    }));
+
+    button ("SAVE").triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return nameField().isVisible(); }));
+    EXPECT_TRUE (nameField().hasKeyboardFocus (false));
+
+    // Keys go to the field without a click into it.
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    ASSERT_EQ (focused, &nameField());
+    for (auto key : juce::String ("Solo"))
+        focused->keyPressed (juce::KeyPress ((int) key, 0, key));
+    EXPECT_EQ (nameField().getText(), "Solo");
+    focused->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    pump();
+
+    EXPECT_EQ (ampA().presets.back()->name, "Solo");
+    EXPECT_FALSE (nameField().isVisible());
+    editor->removeFromDesktop();
+}
+
+TEST_F (TopBarTest, ADamagedPresetFileIsKeptAndToldOnce)
+{
+    // A file cut inside its second preset: the first one is still there.
+    const auto file = ampA().options.getDefaultFile();
+    ampA().presets.push_back (makePreset (*processor, "Kept", { { "drive", 0.4f } }));
+    ampA().presets.push_back (makePreset (*processor, "Cut", { { "drive", 0.6f } }));
+    for (size_t i = 2; i < 4; ++i)
+        ampA().presets[i]->isUserPreset = true;
+    ASSERT_TRUE (ampA().saveUserPresets());
+    const auto whole = file.loadFileAsString();
+    const auto damaged = whole.substring (0, whole.lastIndexOf ("<PARAM"));
+    ASSERT_TRUE (file.replaceWithText (damaged));
+
+    auto amp = std::make_shared<SoundSettings>();
+    amp->name = "Test Amp A";
+    amp->options = ampA().options;
+    amp->presets = { ampA().presets[0], ampA().presets[1] };
+    readUserPresets (*amp);
+    processor->getAmpCollection().amps[0] = amp;
+    topBar.refreshPresetList();
+    EXPECT_EQ (listedPresets(), juce::StringArray ({ "Clean", "Crunch", "Kept" }));
+
+    topBar.saveUserPreset();
+    nameField().setText ("New");
+    topBar.saveUserPreset();
+
+    const auto backup = file.getSiblingFile (file.getFileName() + ".damaged");
+    const auto alert = takeAlert();
+    EXPECT_EQ (alert.title, "Damaged preset file kept");
+    EXPECT_TRUE (alert.description.contains ("Test Amp A"));
+    EXPECT_TRUE (alert.description.contains (backup.getFullPathName()));
+    EXPECT_EQ (backup.loadFileAsString(), damaged);
+    EXPECT_EQ (storedPresetNames (*amp), juce::StringArray ({ "Kept", "New" }));
+
+    // The new file is sound: the next save tells nothing.
+    topBar.saveUserPreset();
+    topBar.saveUserPreset();
+    pump (10);
+    EXPECT_EQ (currentAlert(), nullptr);
+    EXPECT_EQ (storedPresetNames (*amp), juce::StringArray ({ "Kept", "New", "Untitled" }));
+    EXPECT_FALSE (file.getSiblingFile (file.getFileName() + ".damaged-2").exists());
 }
 
 TEST_F (TopBarTest, DeletingAFactoryPresetDoesNothing)
