@@ -4,7 +4,6 @@
 #include "EditorImages.h"
 #include "TorvoAudioProcessor.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
 
 namespace
 {
@@ -20,6 +19,21 @@ namespace
         "Due to Apple's file security policies this version of Torvo supports impulse file loading only "
         "from your user account's Music folder or its subfolders\n\n"
         "Such as: /Users/yourUserName/Music/IRs/my_awesome_cab.wav";
+
+    // fellBack: a factory cabinet took the file's place.
+    void showFileAlert (CabinetFile::Status status, const juce::String& path, bool fellBack)
+    {
+        if (status == CabinetFile::Status::notFound)
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "File not found",
+                                                    "Cabinet IR file " + path + " not found."
+                                                        + (fellBack ? " Using a factory cabinet instead." : ""),
+                                                    "OK");
+        else if (status == CabinetFile::Status::unsupportedFormat)
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
+                                                    "Not supported file format",
+                                                    "Supported file format: Wav file, 16/24 bits, 44.1khz, 48khz, 96khz.",
+                                                    "OK");
+    }
 }
 
 MultiIrComponent::MultiIrComponent (TorvoAudioProcessor* processorToUse)
@@ -46,10 +60,22 @@ MultiIrComponent::MultiIrComponent (TorvoAudioProcessor* processorToUse)
     settings.setStorageParameters (options);
 
     setSize (60, 60);
+
+    // A notice posted before the editor opened (a restore at start-up) is shown once the
+    // message loop runs, if the chooser is still there.
+    processor->getCabinetNotice().setListener (this);
+    juce::Component::SafePointer<MultiIrComponent> safeThis (this);
+    juce::MessageManager::callAsync ([safeThis]
+    {
+        if (auto* chooser = safeThis.getComponent())
+            chooser->showPendingNotice();
+    });
 }
 
 MultiIrComponent::~MultiIrComponent()
 {
+    processor->getCabinetNotice().removeListener (this);
+
     // A menu still open would call back into a chooser that is gone.
     if (menuIsOpen)
         juce::PopupMenu::dismissAllActiveMenus();
@@ -127,9 +153,20 @@ void MultiIrComponent::handleMenuResult (int result)
     }
     else if (result == customIrItem)
     {
-        selection.customIrInUse = true;
-        selection.cabIrOn = true;
-        processor->updateCabIr();
+        // The file may have gone or changed since it was chosen.
+        const auto path = selection.customIrFilename.get();
+        const auto status = CabinetFile::check (path);
+
+        if (status == CabinetFile::Status::usable)
+        {
+            selection.customIrInUse = true;
+            selection.cabIrOn = true;
+            processor->updateCabIr();
+        }
+        else
+        {
+            showFileAlert (status, path, false);
+        }
     }
     else if (result == loadCustomIrItem)
     {
@@ -217,29 +254,9 @@ MultiIrComponent::CustomIrResult MultiIrComponent::loadCustomIrFile (const juce:
         userSettings->setValue (lastIrFileKey, path);
     }
 
-    bool supported = false;
+    if (CabinetFile::check (file) != CabinetFile::Status::usable)
     {
-        juce::WavAudioFormat wavFormat;
-
-        if (auto stream = file.createInputStream())
-        {
-            std::unique_ptr<juce::AudioFormatReader> reader (wavFormat.createReaderFor (stream.release(), true));
-
-            if (reader != nullptr)
-            {
-                const auto bits = reader->bitsPerSample;
-                const auto rate = reader->sampleRate;
-                supported = (bits == 16 || bits == 24) && (rate == 44100.0 || rate == 48000.0 || rate == 96000.0);
-            }
-        }
-    }
-
-    if (! supported)
-    {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
-                                                "Not supported file format",
-                                                "Supported file format: Wav file, 16/24 bits, 44.1khz, 48khz, 96khz.",
-                                                "OK");
+        showFileAlert (CabinetFile::Status::unsupportedFormat, path, false);
         return CustomIrResult::unsupportedFormat;
     }
 
@@ -250,4 +267,15 @@ MultiIrComponent::CustomIrResult MultiIrComponent::loadCustomIrFile (const juce:
     processor->updateCabIr();
 
     return CustomIrResult::accepted;
+}
+
+void MultiIrComponent::cabinetNoticePosted()
+{
+    showPendingNotice();
+}
+
+void MultiIrComponent::showPendingNotice()
+{
+    const auto notice = processor->getCabinetNotice().take();
+    showFileAlert (notice.status, notice.path, true);
 }

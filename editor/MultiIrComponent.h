@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "CabMenuLookAndFeel.h"
+#include "CabinetNotice.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -12,8 +13,10 @@
 class TorvoAudioProcessor;
 
 // The cabinet chooser: a switch image that shows whether a cabinet is in use and opens a menu of
-// the factory cabinets, the custom file, a new custom file and no cabinet.
-class MultiIrComponent : public juce::Component
+// the factory cabinets, the custom file, a new custom file and no cabinet. It also tells the user
+// of a custom file that a preset or a state named and that could not be used.
+class MultiIrComponent : public juce::Component,
+                         private CabinetNotice::Listener
 {
 public:
     // Menu item IDs besides the factory cabinets (1..N).
@@ -50,6 +53,9 @@ public:
 
     juce::ApplicationProperties& getSettings() noexcept { return settings; }
 
+    // Shows the processor's cabinet notice, if one is waiting.
+    void showPendingNotice();
+
     // Where the standalone shell keeps its own settings. When a source is set and answers, the
     // last custom file is kept there, so the shell never overwrites it with an older copy.
     static void setSharedSettingsSource (std::function<juce::PropertySet*()> source);
@@ -57,6 +63,7 @@ public:
 
 private:
     void chooseCustomIrFile();
+    void cabinetNoticePosted() override;
 
     TorvoAudioProcessor* processor;
     juce::ApplicationProperties settings;

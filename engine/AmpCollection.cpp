@@ -105,3 +105,27 @@ std::shared_ptr<SoundSettings> AmpCollection::getCurrentSoundSettings() const
 
     return {};
 }
+
+bool AmpCollection::isUsableFactoryIr (int index) const
+{
+    return index >= 0 && (size_t) index < factoryIrs.size() && factoryIrs[(size_t) index] != nullptr
+        && factoryIrs[(size_t) index]->data != nullptr && factoryIrs[(size_t) index]->size > 0;
+}
+
+CabinetFile::Status AmpCollection::settleCabinetChoice()
+{
+    auto status = CabinetFile::Status::usable;
+
+    if (customIrInUse.load())
+    {
+        status = CabinetFile::check (customIrFilename.get());
+
+        if (status != CabinetFile::Status::usable)
+            customIrInUse = false;
+    }
+
+    if (! isUsableFactoryIr (selectedFactoryIr.load()))
+        selectedFactoryIr = 0;
+
+    return status;
+}

@@ -452,6 +452,9 @@ void TorvoAudioProcessor::applyCurrentPreset()
     refreshEditor (true, false);
 
     getEdition().applyPresetCabinet (*this, *preset);
+
+    // The cabinet switch shows the new choice.
+    refreshEditor (false, true);
 }
 
 void TorvoAudioProcessor::updateCabIr()
@@ -467,6 +470,11 @@ void TorvoAudioProcessor::updateCabIr()
 
     if (auto* stage = dynamic_cast<TorvoAudioProcessorBase*> (cabSimNode->getProcessor()))
         stage->setSoundSettings (std::move (settings));
+}
+
+void TorvoAudioProcessor::settleCabinetChoice()
+{
+    cabinetNotice.post (ampCollection.settleCabinetChoice(), ampCollection.customIrFilename.get());
 }
 
 void TorvoAudioProcessor::getStateInformation (juce::MemoryBlock& destData)

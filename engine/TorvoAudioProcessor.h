@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AmpCollection.h"
+#include "CabinetNotice.h"
 #include "EditorRefresher.h"
 #include "ISoundSettingsChanged.h"
 #include "Parameters.h"
@@ -68,10 +69,15 @@ public:
     // Reloads the cabinet stage from the current cabinet choice.
     void updateCabIr();
 
+    // Keeps the cabinet choice loadable and tells the user of a custom file that is not
+    // (after a preset or a state wrote the choice).
+    void settleCabinetChoice();
+
     juce::AudioProcessorValueTreeState& getValueTreeState() noexcept          { return apvts; }
     AmpCollection& getAmpCollection() noexcept                                { return ampCollection; }
     const AmpCollection& getAmpCollection() const noexcept                    { return ampCollection; }
     FFAU::LevelMeterSource& getMeterSource() noexcept                         { return meterSource; }
+    CabinetNotice& getCabinetNotice() noexcept                                { return cabinetNotice; }
     TorvoMonoAudioGraph& getPedalGraph() noexcept                             { return *pedalGraph; }
     TorvoMonoAudioGraph& getAmpGraph() noexcept                               { return *ampGraph; }
     const juce::ReferenceCountedArray<Node>& getSoundSettingsNodes() const    { return soundSettingsNodes; }
@@ -114,6 +120,7 @@ private:
     juce::Reverb reverb;
     juce::Reverb::Parameters reverbParameters;
     LofiDelay lofiDelay;
+    CabinetNotice cabinetNotice;
 
     int lastSampleRate = -1;
     int lastBlockSize = -1;

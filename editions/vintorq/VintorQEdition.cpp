@@ -61,23 +61,21 @@ bool VintorQEdition::chooseCabinetResponse (const SoundSettings*, const AmpColle
     if (selection == nullptr)
         return false;
 
-    if (selection->customIrInUse)
+    if (selection->customIrInUse.load())
     {
-        irName = selection->customIrFilename;
+        irName = selection->customIrFilename.get();
         rawData = nullptr;
         rawSize = 0;
         return true;
     }
 
-    const auto index = selection->selectedFactoryIr;
-    const auto& factory = selection->factoryIrs;
+    const auto index = selection->selectedFactoryIr.load();
 
-    if (index < 0 || (size_t) index >= factory.size() || factory[(size_t) index] == nullptr
-        || factory[(size_t) index]->data == nullptr || factory[(size_t) index]->size <= 0)
+    if (! selection->isUsableFactoryIr (index))
         return false;
 
-    rawData = factory[(size_t) index]->data;
-    rawSize = factory[(size_t) index]->size;
+    rawData = selection->factoryIrs[(size_t) index]->data;
+    rawSize = selection->factoryIrs[(size_t) index]->size;
     return true;
 }
 
@@ -116,6 +114,7 @@ void VintorQEdition::applyPresetCabinet (TorvoAudioProcessor& processor, const P
     }
 
     selection.cabIrOn = preset.cabInUse;
+    processor.settleCabinetChoice();
     processor.updateCabIr();
 }
 
@@ -125,10 +124,10 @@ void VintorQEdition::writeStateCabinet (TorvoAudioProcessor& processor, juce::Xm
     state.deleteAllChildElementsWithTagName ("CabIR");
 
     auto* cab = state.createNewChildElement ("CabIR");
-    cab->setAttribute ("selectedFactoryIr", selection.selectedFactoryIr);
-    cab->setAttribute ("customIrInUse", selection.customIrInUse ? 1 : 0);
-    cab->setAttribute ("cabIrOn", selection.cabIrOn ? 1 : 0);
-    cab->setAttribute ("customIrFilename", selection.customIrFilename);
+    cab->setAttribute ("selectedFactoryIr", selection.selectedFactoryIr.load());
+    cab->setAttribute ("customIrInUse", selection.customIrInUse.load() ? 1 : 0);
+    cab->setAttribute ("cabIrOn", selection.cabIrOn.load() ? 1 : 0);
+    cab->setAttribute ("customIrFilename", selection.customIrFilename.get());
 }
 
 void VintorQEdition::readStateCabinet (TorvoAudioProcessor& processor, const juce::XmlElement& state) const
@@ -140,5 +139,6 @@ void VintorQEdition::readStateCabinet (TorvoAudioProcessor& processor, const juc
         selection.customIrFilename = cab->getStringAttribute ("customIrFilename");
         selection.customIrInUse = cab->getBoolAttribute ("customIrInUse", false);
         selection.cabIrOn = cab->getBoolAttribute ("cabIrOn", true);
+        processor.settleCabinetChoice();
     }
 }

@@ -17,6 +17,33 @@ bool CabSimIr::chooseResponse()
     return getEdition().chooseCabinetResponse (soundSettings.get(), selection, irName, rawData, rawSize);
 }
 
+bool CabSimIr::chooseFallback()
+{
+    if (selection == nullptr || (int) sampleRate.load() < 1 || hasPostedResponse())
+        return false;
+
+    auto index = selection->selectedFactoryIr.load();
+
+    for (int i = 0; ! selection->isUsableFactoryIr (index) && (size_t) i < selection->factoryIrs.size(); ++i)
+        index = i;
+
+    if (! selection->isUsableFactoryIr (index))
+        return false;
+
+    rawData = selection->factoryIrs[(size_t) index]->data;
+    rawSize = selection->factoryIrs[(size_t) index]->size;
+    return true;
+}
+
+void CabSimIr::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
+{
+    IRProcessor::prepareToPlay (newSampleRate, maximumExpectedSamplesPerBlock);
+
+    // Again with the fallback, so that preparation puts it in place.
+    if (chooseFallback())
+        IRProcessor::prepareToPlay (newSampleRate, maximumExpectedSamplesPerBlock);
+}
+
 void CabSimIr::setSoundSettings (std::shared_ptr<SoundSettings> settings)
 {
     TorvoAudioProcessorBase::setSoundSettings (settings);
@@ -26,6 +53,9 @@ void CabSimIr::setSoundSettings (std::shared_ptr<SoundSettings> settings)
         return;
 
     if (chooseResponse())
+        loadIr();
+
+    if (chooseFallback())
         loadIr();
 
     gain = settings->cabIr.gain;

@@ -11,9 +11,15 @@ public:
     CabSimIr (std::shared_ptr<SoundSettings> settings, float gain, const AmpCollection* selection);
     ~CabSimIr() override;
 
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void setSoundSettings (std::shared_ptr<SoundSettings> settings) override;
 
 private:
+    // A prepared stage that holds no response (the choice named none it could read) takes the
+    // selected factory cabinet, else the first one: never the unfiltered, amplified signal.
+    // True when it chose one, to be loaded.
+    bool chooseFallback();
+
     // Takes the response the selection names; false when it names none (factory index outside
     // the list, or a factory entry without data), which keeps the previous response.
     bool chooseResponse();

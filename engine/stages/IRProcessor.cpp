@@ -25,7 +25,10 @@ void IRProcessor::loadIr()
     if (rawData != nullptr)
     {
         if (PendingIrLoad::isReadableAudio (rawData, (size_t) rawSize))
+        {
             pendingLoad.postMemory (rawData, (size_t) rawSize, 0, true);
+            responsePosted = true;
+        }
         else
             pendingLoad.postReset();
 
@@ -39,7 +42,10 @@ void IRProcessor::loadIr()
         const auto* data = getEmbeddedResource (name, size);
 
         if (data != nullptr && size > 0 && PendingIrLoad::isReadableAudio (data, (size_t) size))
+        {
             pendingLoad.postMemory (data, (size_t) size, 0, true);
+            responsePosted = true;
+        }
         else
             pendingLoad.postReset();
 
@@ -53,6 +59,7 @@ void IRProcessor::loadIr()
 
     // Five seconds at the processing rate.
     pendingLoad.postFile (file, (size_t) (rate / 0.2), prepared.load());
+    responsePosted = true;
 }
 
 void IRProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)

@@ -24,6 +24,9 @@ public:
 
     float getGain() const noexcept { return gain.load (std::memory_order_relaxed); }
 
+    // True once loadIr has handed the convolution a readable response.
+    bool hasPostedResponse() const noexcept { return responsePosted.load(); }
+
 protected:
     // Read once per block by the audio thread.
     std::atomic<float> gain;
@@ -36,6 +39,7 @@ protected:
 
 private:
     PendingIrLoad pendingLoad { convolution };
+    std::atomic<bool> responsePosted { false };
 
     // Touched only where the convolution runs (audio thread, preparation).
     int maxBlockSize = 0;

@@ -28,7 +28,7 @@ namespace
             alpha->presets.back()->factoryCabIrIndex = 2;
             alpha->presets.back()->cabInUse = false;
             alpha->presets.push_back (makePreset ("Custom", { { "drive", 0.8 } }));
-            alpha->presets.back()->customIRFileName = "/home/me/Music/cab.wav";
+            alpha->presets.back()->customIRFileName = customFile.getFullPathName();
             alpha->presets.push_back (makePreset ("Foreign", { { "drive", 0.1 } }));
             alpha->presets.back()->state->setTagName ("SomethingElse");
             alpha->presets.back()->factoryCabIrIndex = 1;
@@ -42,6 +42,7 @@ namespace
 
         std::shared_ptr<SoundSettings> amp (size_t index) { return processor.getAmpCollection().amps[index]; }
 
+        const juce::File customFile = writeCabinetWav (homeFile ("Music/cab.wav"));
         TorvoAudioProcessor processor;
     };
 }
@@ -97,7 +98,7 @@ TEST_F (Selection, ApplyingAPresetSetsItsValuesButTheThreeLiveOnesAndItsCabinet)
     EXPECT_FLOAT_EQ (valueOf (processor, "input"), 0.15f);
     EXPECT_FLOAT_EQ (valueOf (processor, "output"), 0.25f);
     EXPECT_TRUE (collection.customIrInUse);
-    EXPECT_EQ (collection.customIrFilename, "/home/me/Music/cab.wav");
+    EXPECT_EQ (collection.customIrFilename, customFile.getFullPathName());
     EXPECT_TRUE (collection.cabIrOn);
 }
 
@@ -111,7 +112,7 @@ TEST_F (Selection, APresetWithoutCustomFileKeepsTheOldPath)
 
     const auto& collection = processor.getAmpCollection();
     EXPECT_FALSE (collection.customIrInUse);
-    EXPECT_EQ (collection.customIrFilename, "/home/me/Music/cab.wav");
+    EXPECT_EQ (collection.customIrFilename, customFile.getFullPathName());
 }
 
 TEST_F (Selection, AForeignOrMissingStateSetsNoParametersButTheCabinet)

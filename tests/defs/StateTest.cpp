@@ -2,6 +2,10 @@
 #include "TorvoAudioProcessor.h"
 
 #include <gtest/gtest.h>
+#include "TestSignals.h"
+
+#include <chrono>
+#include <cmath>
 #include <thread>
 
 namespace
@@ -96,7 +100,7 @@ namespace
             c.selectedFactoryIr = 3;
             c.customIrInUse = true;
             c.cabIrOn = false;
-            c.customIrFilename = "/home/me/Music/cab \"one\" & <two>.wav";
+            c.customIrFilename = writeCabinetWav (homeFile ("Music/cab \"one\" & <two>.wav")).getFullPathName();
 
             float value = 0.01f;
             for (auto* parameter : processor.getParameters())
@@ -385,4 +389,154 @@ TEST (OtherEditionState, RestoresTheSharedParametersOnly)
     const auto again = stateXml (processor);
     ASSERT_NE (again, nullptr);
     EXPECT_NE (again->getChildByName ("CabIR"), nullptr);
+}
+
+namespace
+{
+    juce::MemoryBlock cabinetState (int factoryIndex, bool custom, const juce::String& file)
+    {
+        juce::XmlElement xml ("TorvoV100");
+        xml.setAttribute ("AmpNr", 0);
+        auto* cab = xml.createNewChildElement ("CabIR");
+        cab->setAttribute ("selectedFactoryIr", factoryIndex);
+        cab->setAttribute ("customIrInUse", custom ? 1 : 0);
+        cab->setAttribute ("cabIrOn", 1);
+        cab->setAttribute ("customIrFilename", file);
+
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (xml, block);
+        return block;
+    }
+
+    // A WAV whose header promises more samples than the file holds.
+    juce::File writeCutShortWav (const juce::File& file)
+    {
+        writeCabinetWav (file, 4800);
+        juce::FileOutputStream out (file);
+        out.setPosition (file.getSize() / 2);
+        out.truncate();
+        return file;
+    }
+}
+
+TEST_F (State, ARestoredCabinetFileThatCannotBeUsedGivesWayToAFactoryCabinet)
+{
+    using Status = CabinetFile::Status;
+    const auto text = homeFile ("Music/notes.wav");
+    text.getParentDirectory().createDirectory();
+    ASSERT_TRUE (text.replaceWithText ("not audio at all"));
+
+    const struct Case
+    {
+        const char* what;
+        int factoryIndex;
+        bool custom;
+        juce::String file;
+        int expectedFactory;
+        bool expectedCustom;
+        Status notice;
+    } cases[] = {
+        { "deleted since", 2, true, homeFile ("Music/gone.wav").getFullPathName(), 2, false, Status::notFound },
+        { "no samples", 1, true, writeCabinetWav (homeFile ("Music/empty.wav"), 0).getFullPathName(), 1, false, Status::unsupportedFormat },
+        { "text named .wav", 3, true, text.getFullPathName(), 3, false, Status::unsupportedFormat },
+        { "cut short", 1, true, writeCutShortWav (homeFile ("Music/cut.wav")).getFullPathName(), 1, false, Status::unsupportedFormat },
+        { "32-bit float", 1, true, writeCabinetWav (homeFile ("Music/float.wav"), 480, 48000.0, 32).getFullPathName(), 1, false, Status::unsupportedFormat },
+        { "custom flag, no name: nothing to tell", 2, true, {}, 2, false, Status::usable },
+        { "factory index past the list", 9, false, {}, 0, false, Status::usable },
+        { "deleted and a negative index", -1, true, homeFile ("Music/gone.wav").getFullPathName(), 0, false, Status::notFound },
+        { "a usable file", 9, true, writeCabinetWav (homeFile ("Music/good.wav")).getFullPathName(), 0, true, Status::usable },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TorvoAudioProcessor p;
+        giveAmps (p);
+        const auto state = cabinetState (c.factoryIndex, c.custom, c.file);
+        p.setStateInformation (state.getData(), (int) state.getSize());
+
+        const auto& selection = p.getAmpCollection();
+        EXPECT_EQ (selection.selectedFactoryIr.load(), c.expectedFactory);
+        EXPECT_EQ (selection.customIrInUse.load(), c.expectedCustom);
+        EXPECT_EQ (selection.customIrFilename, c.file) << "the name stays for the menu";
+
+        const auto notice = p.getCabinetNotice().take();
+        EXPECT_EQ (notice.status, c.notice);
+        EXPECT_EQ (notice.path, c.notice == Status::usable ? juce::String() : c.file);
+
+        // Told once: the same state again posts nothing new.
+        p.setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_EQ (p.getCabinetNotice().take().status, Status::usable);
+    }
+}
+
+TEST (CabinetAtStartUp, AStateNamingAnUnusableCabinetSoundsLikeAFactoryCabinet)
+{
+    // The embedded amp models and cabinets; a restore before the first preparation, as the
+    // standalone shell does at start-up, then a strummed guitar.
+    constexpr double rate = 48000.0;
+    constexpr int block = 256;
+    const auto guitar = TestSignals::pluckedStrings (rate, -12.0f);
+
+    const auto levelAfterRestore = [&] (const juce::MemoryBlock& state)
+    {
+        TorvoAudioProcessor p;
+        p.setStateInformation (state.getData(), (int) state.getSize());
+        p.setRateAndBufferSizeDetails (rate, block);
+        p.prepareToPlay (rate, block);
+
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+
+        // Lets the background loaders take every response and the amp's fade-in pass.
+        for (int i = 0; i < 100; ++i)
+        {
+            buffer.clear();
+            p.processBlock (buffer, midi);
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+
+        double sum = 0.0;
+        int count = 0;
+        float peak = 0.0f;
+
+        for (int start = 0; start + block <= guitar.getNumSamples(); start += block)
+        {
+            for (int channel = 0; channel < 2; ++channel)
+                buffer.copyFrom (channel, 0, guitar, 0, start, block);
+
+            p.processBlock (buffer, midi);
+
+            for (int i = 0; i < block; ++i)
+            {
+                const auto sample = buffer.getSample (0, i);
+                sum += (double) sample * sample;
+                peak = std::max (peak, std::abs (sample));
+                ++count;
+            }
+        }
+
+        return std::make_pair (10.0 * std::log10 (sum / count + 1.0e-20), peak);
+    };
+
+    TorvoAudioProcessor probe;
+    if (probe.getAmpCollection().amps.empty() || ! probe.getAmpCollection().isUsableFactoryIr (1))
+        GTEST_SKIP() << "needs the embedded amp models and cabinets";
+
+    const auto reference = levelAfterRestore (cabinetState (1, false, {}));
+    const auto firstCabinet = levelAfterRestore (cabinetState (0, false, {}));
+
+    const auto empty = writeCabinetWav (homeFile ("Music/start-empty.wav"), 0);
+    const struct { const char* what; juce::MemoryBlock state; std::pair<double, float> expected; } cases[] = {
+        { "deleted file", cabinetState (1, true, homeFile ("Music/deleted.wav").getFullPathName()), reference },
+        { "file without samples", cabinetState (1, true, empty.getFullPathName()), reference },
+        { "factory index out of range", cabinetState (17, false, {}), firstCabinet },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto level = levelAfterRestore (c.state);
+        EXPECT_NEAR (level.first, c.expected.first, 1.0) << c.what;
+        EXPECT_NEAR (level.second, c.expected.second, 0.25f * c.expected.second) << c.what;
+    }
 }

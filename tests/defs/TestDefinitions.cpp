@@ -5,6 +5,7 @@
 #include "Parameters.h"
 #include "TorvoAudioProcessor.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_cryptography/juce_cryptography.h>
 
 juce::String encipherDefinition (const juce::String& xmlText, const juce::String& key)
@@ -101,4 +102,32 @@ void useAmps (TorvoAudioProcessor& processor, std::vector<std::shared_ptr<SoundS
 
     for (auto* parameter : processor.getParameters())
         parameter->setValueNotifyingHost (parameter->getDefaultValue());
+}
+
+juce::File homeFile (const juce::String& relativePath)
+{
+    return juce::File (juce::SystemStats::getEnvironmentVariable ("HOME", {})).getChildFile (relativePath);
+}
+
+juce::File writeCabinetWav (const juce::File& file, int numSamples, double sampleRate, int bits)
+{
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+
+    juce::WavAudioFormat format;
+    auto stream = file.createOutputStream();
+    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream.get(), sampleRate, 1, bits, {}, 0));
+
+    if (writer == nullptr)
+        return file;
+
+    stream.release();
+    juce::AudioBuffer<float> click (1, juce::jmax (1, numSamples));
+    for (int i = 0; i < click.getNumSamples(); ++i)
+        click.setSample (0, i, 0.8f * std::exp (-0.01f * (float) i) * (i % 2 == 0 ? 1.0f : -0.5f));
+
+    if (numSamples > 0)
+        writer->writeFromAudioSampleBuffer (click, 0, numSamples);
+
+    return file;
 }

@@ -43,3 +43,9 @@ juce::File userPresetFile (const juce::String& modelName);
 
 // Removes every user-preset file and folder of the test home.
 void removeUserPresetFiles();
+
+// A file of the test home at this relative path, e.g. "Music/cab.wav".
+juce::File homeFile (const juce::String& relativePath);
+
+// Writes a mono PCM WAV: a decaying click of numSamples samples (none: a header without samples).
+juce::File writeCabinetWav (const juce::File& file, int numSamples = 480, double sampleRate = 48000.0, int bits = 24);

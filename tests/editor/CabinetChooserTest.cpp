@@ -155,12 +155,13 @@ TEST_F (CabinetChooserTest, ChoicesChangeTheSelection)
     EXPECT_EQ (selection.selectedFactoryIr, 2);
 
     // A custom file chosen earlier comes back without a file dialog.
-    selection.customIrFilename = "/home/player/Music/cab.wav";
+    const auto custom = writeWav (home().getChildFile ("Music/cab.wav"), 48000.0, 1, 24).getFullPathName();
+    selection.customIrFilename = custom;
     chooser.handleMenuResult (MultiIrComponent::bypassCabItem);
     chooser.handleMenuResult (MultiIrComponent::customIrItem);
     EXPECT_TRUE (selection.customIrInUse);
     EXPECT_TRUE (selection.cabIrOn.load());
-    EXPECT_EQ (selection.customIrFilename, "/home/player/Music/cab.wav");
+    EXPECT_EQ (selection.customIrFilename, custom);
 
     // Dismissing the menu changes nothing.
     chooser.handleMenuResult (0);

@@ -230,3 +230,42 @@ TEST_F (CabinetFixture, ASelectionThatNamesNoUsableResponseKeepsThePreviousCabin
     EXPECT_EQ (stage.getGain(), 1.0f);
     EXPECT_TRUE (graphtest::waitForImpulseOutput (stage, blockSize, scaled (expected, 2.0f)));
 }
+
+TEST_F (CabinetFixture, AStageThatHoldsNoResponseTakesAFactoryCabinetNotTheBareSignal)
+{
+    // Named before the stage was ever prepared, as at start-up after a restore.
+    const auto notAudio = temp.folder.getChildFile ("notes.wav");
+    ASSERT_TRUE (notAudio.replaceWithText ("this is no audio file"));
+    const auto empty = temp.writeWav ("empty.wav", {}, rate);
+    const auto gone = temp.folder.getChildFile ("gone.wav").getFullPathName();
+
+    struct Case
+    {
+        const char* what;
+        int factoryIndex;
+        bool custom;
+        juce::String customName;
+        const std::vector<float>& expected;
+    };
+
+    const Case cases[] {
+        { "missing custom file", 1, true, gone, responseB },
+        { "text file named .wav", 1, true, notAudio.getFullPathName(), responseB },
+        { "WAV without samples", 1, true, empty.getFullPathName(), responseB },
+        { "factory index past the list", 5, false, {}, responseA },
+        { "missing file and no factory index", -2, true, gone, responseA },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        selection.selectedFactoryIr = c.factoryIndex;
+        selection.customIrInUse = c.custom;
+        selection.customIrFilename = c.customName;
+
+        CabSimIr fresh (settings, 0.0f, &selection);
+        fresh.setSoundSettings (settings);
+        graphtest::prepareStage (fresh, rate, blockSize);
+        EXPECT_TRUE (graphtest::waitForImpulseOutput (fresh, blockSize, normalised (c.expected)));
+    }
+}
