@@ -3,6 +3,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <thread>
 #include <unistd.h>
 
 using namespace EditorTest;
@@ -43,7 +44,7 @@ namespace
         return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     }
 
-    juce::File writeWav (const juce::File& file, double rate, int channels, int bits, bool aiff = false)
+    juce::File writeWav (const juce::File& file, double rate, int channels, int bits, bool aiff = false, int samples = 256)
     {
         file.getParentDirectory().createDirectory();
         file.deleteFile();
@@ -62,13 +63,23 @@ namespace
         if (writer != nullptr)
         {
             stream.release();
-            juce::AudioBuffer<float> impulse (channels, 256);
+            juce::AudioBuffer<float> impulse (channels, juce::jmax (1, samples));
             impulse.clear();
             for (int c = 0; c < channels; ++c)
                 impulse.setSample (c, 0, 0.9f);
-            writer->writeFromAudioSampleBuffer (impulse, 0, impulse.getNumSamples());
+            writer->writeFromAudioSampleBuffer (impulse, 0, samples);
         }
 
+        return file;
+    }
+
+    // A WAV whose header promises more samples than the file holds.
+    juce::File writeCutShortWav (const juce::File& file)
+    {
+        writeWav (file, 48000.0, 1, 24, false, 4800);
+        juce::FileOutputStream out (file);
+        out.setPosition (file.getSize() / 2);
+        out.truncate();
         return file;
     }
 
@@ -202,6 +213,8 @@ TEST_F (CabinetChooserTest, CustomFileChecks)
         { "22050 Hz", writeWav (music.getChildFile ("low.wav"), 22050.0, 1, 16), Result::unsupportedFormat },
         { "AIFF named .wav", writeWav (music.getChildFile ("aiff.wav"), 48000.0, 1, 24, true), Result::unsupportedFormat },
         { "missing file", music.getChildFile ("nothing here.wav"), Result::unsupportedFormat },
+        { "header without samples", writeWav (music.getChildFile ("empty.wav"), 48000.0, 1, 24, false, 0), Result::unsupportedFormat },
+        { "cut short", writeCutShortWav (music.getChildFile ("cut.wav")), Result::unsupportedFormat },
         { "stereo 24-bit 48000 Hz", writeWav (music.getChildFile ("stereo.wav"), 48000.0, 2, 24), Result::accepted },
         { "mono 16-bit 44100 Hz", writeWav (music.getChildFile ("mono.wav"), 44100.0, 1, 16), Result::accepted },
         { "mono 24-bit 96000 Hz", writeWav (music.getChildFile ("high.wav"), 96000.0, 1, 24), Result::accepted },
@@ -304,4 +317,179 @@ TEST_F (CabinetChooserTest, LastFileSharesTheShellSettingsFile)
     const juce::PropertiesFile reread (options);
     EXPECT_EQ (reread.getValue ("torvoLastIRFile"), floatFile.getFullPathName());
     EXPECT_EQ (reread.getValue ("audioSetup"), "<DEVICESETUP/>");
+}
+
+namespace
+{
+    juce::MemoryBlock cabinetState (int factoryIndex, bool custom, bool on, const juce::String& file)
+    {
+        juce::XmlElement xml ("TorvoV100");
+        auto* cab = xml.createNewChildElement ("CabIR");
+        cab->setAttribute ("selectedFactoryIr", factoryIndex);
+        cab->setAttribute ("customIrInUse", custom ? 1 : 0);
+        cab->setAttribute ("cabIrOn", on ? 1 : 0);
+        cab->setAttribute ("customIrFilename", file);
+
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (xml, block);
+        return block;
+    }
+
+    void restore (TorvoAudioProcessor& processor, const juce::MemoryBlock& state)
+    {
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+    }
+
+    // Stands in for the chooser's painting: records what each real paint showed and on which thread.
+    struct PaintRecorder : juce::CachedComponentImage
+    {
+        PaintRecorder (MultiIrComponent& c, const AmpCollection& s) : chooser (c), selection (s) {}
+
+        void paint (juce::Graphics& g) override
+        {
+            cabOnAtPaint.push_back (selection.cabIrOn.load());
+            onMessageThread = onMessageThread && juce::MessageManager::getInstance()->isThisTheMessageThread();
+            chooser.paint (g);
+        }
+
+        bool invalidateAll() override                          { return true; }
+        bool invalidate (const juce::Rectangle<int>&) override { return true; }
+        void releaseResources() override                       {}
+
+        MultiIrComponent& chooser;
+        const AmpCollection& selection;
+        std::vector<bool> cabOnAtPaint;
+        bool onMessageThread = true;
+    };
+}
+
+TEST_F (CabinetChooserTest, TheCustomEntryChecksItsFileAgain)
+{
+    const auto file = writeWav (home().getChildFile ("Music/later gone.wav"), 48000.0, 1, 24);
+    ASSERT_EQ (chooser.loadCustomIrFile (file), MultiIrComponent::CustomIrResult::accepted);
+    chooser.handleMenuResult (2);
+    ASSERT_FALSE (selection.customIrInUse.load());
+
+    struct Case { const char* what; std::function<void()> spoil; const char* title; };
+    const Case cases[] {
+        { "deleted", [&] { file.deleteFile(); }, "File not found" },
+        { "emptied", [&] { writeWav (file, 48000.0, 1, 24, false, 0); }, "Not supported file format" },
+    };
+
+    for (const auto& c : cases)
+    {
+        c.spoil();
+        chooser.handleMenuResult (MultiIrComponent::customIrItem);
+
+        EXPECT_FALSE (selection.customIrInUse.load()) << c.what;
+        EXPECT_EQ (selection.selectedFactoryIr.load(), 1) << c.what;
+        EXPECT_EQ (takeAlert().title, c.title) << c.what;
+    }
+}
+
+TEST_F (CabinetChooserTest, AFileAPresetOrStateNamesThatCannotBeUsedIsToldOnceAndNotTicked)
+{
+    const auto gone = home().getChildFile ("Music/gone.wav").getFullPathName();
+    const auto empty = writeWav (home().getChildFile ("Music/empty.wav"), 48000.0, 1, 24, false, 0).getFullPathName();
+
+    // A preset on the message thread.
+    auto& amp = *selection.amps[0];
+    amp.presets[1]->customIRFileName = gone;
+    amp.presets[1]->factoryCabIrIndex = 2;
+    amp.currentPreset = 1;
+    processor->applyCurrentPreset();
+
+    auto expected = factoryItems (2);
+    expected.push_back ({ 0, {}, false });
+    expected.push_back ({ MultiIrComponent::customIrItem, "gone.wav", false });
+    expected.push_back ({ MultiIrComponent::loadCustomIrItem, "Load Custom IR", false });
+    expected.push_back ({ 0, {}, false });
+    expected.push_back ({ MultiIrComponent::bypassCabItem, "BYPASS CAB", false });
+    EXPECT_EQ (itemsOf (chooser.createMenu()), expected);
+
+    const auto alert = takeAlert();
+    EXPECT_EQ (alert.title, "File not found");
+    EXPECT_TRUE (alert.description.contains (gone));
+
+    // The same preset again is not told twice.
+    processor->applyCurrentPreset();
+    pump();
+    EXPECT_EQ (currentAlert(), nullptr);
+
+    // A state restored on a host thread: told on the message thread.
+    std::thread host ([&] { restore (*processor, cabinetState (1, true, true, empty)); });
+    host.join();
+    EXPECT_EQ (takeAlert().title, "Not supported file format");
+    EXPECT_FALSE (selection.customIrInUse.load());
+    EXPECT_EQ (selection.selectedFactoryIr.load(), 1);
+}
+
+TEST (CabinetNotice, WaitsForTheEditorAndNeverOutlivesIt)
+{
+    auto processor = makeProcessor();
+    const auto gone = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Music/gone at start.wav");
+
+    // At start-up there is no editor yet: nothing is shown, nothing blocks.
+    restore (*processor, cabinetState (0, true, true, gone.getFullPathName()));
+    pump();
+    EXPECT_EQ (currentAlert(), nullptr);
+
+    {
+        OpenEditor editor { *processor };
+        const auto alert = takeAlert();
+        EXPECT_EQ (alert.title, "File not found");
+        EXPECT_TRUE (alert.description.contains (gone.getFullPathName()));
+    }
+
+    // An editor gone before its first message loop: its call finds nothing.
+    {
+        OpenEditor editor { *processor };
+    }
+    restore (*processor, cabinetState (0, true, true, gone.getFullPathName() + ".2"));
+    pump();
+    EXPECT_EQ (currentAlert(), nullptr);
+
+    // Still waiting for the next editor.
+    OpenEditor editor { *processor };
+    EXPECT_TRUE (takeAlert().description.contains ("gone at start.wav.2"));
+}
+
+TEST_F (CabinetChooserTest, TheSwitchRepaintsWhenTheCabinetChoiceChangesByAnyPath)
+{
+    editor->setTopLeftPosition (0, 0);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+
+    auto* recorder = new PaintRecorder (chooser, selection);
+    chooser.setCachedComponentImage (recorder);
+    editor->repaint();
+    ASSERT_TRUE (pumpUntil ([&] { return ! recorder->cabOnAtPaint.empty(); })) << "the window is never painted";
+    pump();
+
+    const auto paintsShowing = [&] (bool on)
+    {
+        return pumpUntil ([&] { return ! recorder->cabOnAtPaint.empty() && recorder->cabOnAtPaint.back() == on; });
+    };
+
+    // A preset that only turns the cabinet off: no knob moves.
+    auto& amp = *selection.amps[0];
+    amp.presets.push_back (makePreset (*processor, "Clean, no cabinet", { { "drive", 0.2f }, { "bass", 0.3f } }, false));
+    amp.currentPreset = (int) amp.presets.size() - 1;
+    recorder->cabOnAtPaint.clear();
+    processor->applyCurrentPreset();
+    EXPECT_TRUE (paintsShowing (false)) << "preset";
+
+    // A state restored on a host thread.
+    const auto state = cabinetState (1, false, true, {});
+    std::thread host ([&] { restore (*processor, state); });
+    host.join();
+    EXPECT_TRUE (paintsShowing (true)) << "restore";
+
+    // An amp change that applies the other amp's preset (cabinet off).
+    selection.currentAmpIndex = 1;
+    processor->soundSettingsChanged (false);
+    EXPECT_TRUE (paintsShowing (false)) << "amp change";
+
+    EXPECT_TRUE (recorder->onMessageThread);
+    chooser.setCachedComponentImage (nullptr);
 }
