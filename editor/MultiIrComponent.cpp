@@ -4,7 +4,6 @@
 #include "EditorImages.h"
 #include "TorvoAudioProcessor.h"
 
-
 namespace
 {
     const char* const lastIrFileKey = "torvoLastIRFile";

@@ -1,5 +1,6 @@
 // Audio blocks on one thread while the message thread hands new amp definitions and cabinets to
 // the running stages. Meant to run under ThreadSanitizer as well: real threads, real shared data.
+#include "MultiIrComponent.h"
 #include "TorvoAudioProcessor.h"
 #include "stages/AmpIr.h"
 #include "stages/CabSimIr.h"
@@ -224,4 +225,76 @@ TEST (StageConcurrency, ProcessorSwitchesAmpModelsAndCabinetsWhileAudioRuns)
     audio.finish();
     EXPECT_GT (audio.blocks.load(), 0);
     EXPECT_FALSE (audio.notFinite.load());
+}
+
+TEST (StageConcurrency, ARestoreOnAHostThreadWhileTheMenusReadTheChoice)
+{
+    // The host restores states on its own thread while the message thread builds the cabinet
+    // menu and paints the switch, and audio runs.
+    TorvoAudioProcessor processor;
+    graphtest::TempFolder temp;
+    const auto customFile = temp.writeWav ("custom.wav", { 0.4f, 0.2f, -0.1f }, rate);
+    const auto numFactory = juce::jmax (1, (int) processor.getAmpCollection().factoryIrs.size());
+
+    std::vector<juce::MemoryBlock> states;
+    for (int i = 0; i < 6; ++i)
+    {
+        juce::XmlElement xml ("TorvoV100");
+        xml.setAttribute ("AmpNr", i % juce::jmax (1, (int) processor.getAmpCollection().amps.size()));
+        auto* cab = xml.createNewChildElement ("CabIR");
+        cab->setAttribute ("selectedFactoryIr", i % numFactory);
+        cab->setAttribute ("customIrInUse", i % 3 == 0 ? 1 : 0);
+        cab->setAttribute ("cabIrOn", i % 2);
+        cab->setAttribute ("customIrFilename", i % 2 == 0 ? customFile.getFullPathName()
+                                                          : temp.folder.getChildFile ("gone" + juce::String (i) + ".wav").getFullPathName());
+        states.emplace_back();
+        juce::AudioProcessor::copyXmlToBinary (xml, states.back());
+    }
+
+    processor.setRateAndBufferSizeDetails (rate, blockSize);
+    processor.prepareToPlay (rate, blockSize);
+
+    MultiIrComponent chooser (&processor);
+    juce::Image canvas (juce::Image::ARGB, 60, 60, true);
+
+    AudioThread audio ([&processor] (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+                       {
+                           processor.processBlock (buffer, midi);
+                       });
+
+    std::atomic<bool> restoring { true };
+    std::atomic<int> restores { 0 };
+    std::thread host ([&]
+    {
+        for (int round = 0; restoring.load(); ++round)
+        {
+            const auto& state = states[(size_t) round % states.size()];
+            processor.setStateInformation (state.getData(), (int) state.getSize());
+            restores.fetch_add (1);
+        }
+    });
+
+    int menus = 0;
+    const auto end = std::chrono::steady_clock::now() + switchingTime;
+
+    while (std::chrono::steady_clock::now() < end || restores.load() < 2)
+    {
+        const auto menu = chooser.createMenu();
+        EXPECT_GE (menu.getNumItems(), 3);
+        juce::Graphics g (canvas);
+        chooser.paint (g);
+        ++menus;
+    }
+
+    restoring = false;
+    host.join();
+    audio.finish();
+
+    EXPECT_GT (menus, 0);
+    EXPECT_GT (audio.blocks.load(), 0);
+    EXPECT_FALSE (audio.notFinite.load());
+
+    // Every restore left a choice the stage can load.
+    const auto& selection = processor.getAmpCollection();
+    EXPECT_TRUE (! selection.customIrInUse.load() || selection.customIrFilename == customFile.getFullPathName());
 }
