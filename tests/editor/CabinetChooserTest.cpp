@@ -44,35 +44,6 @@ namespace
         return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     }
 
-    juce::File writeWav (const juce::File& file, double rate, int channels, int bits, bool aiff = false, int samples = 256)
-    {
-        file.getParentDirectory().createDirectory();
-        file.deleteFile();
-
-        std::unique_ptr<juce::AudioFormat> format;
-        if (aiff)
-            format = std::make_unique<juce::AiffAudioFormat>();
-        else
-            format = std::make_unique<juce::WavAudioFormat>();
-
-        auto stream = file.createOutputStream();
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            format->createWriterFor (stream.get(), rate, (unsigned int) channels, bits, {}, 0));
-        EXPECT_NE (writer, nullptr) << file.getFullPathName();
-
-        if (writer != nullptr)
-        {
-            stream.release();
-            juce::AudioBuffer<float> impulse (channels, juce::jmax (1, samples));
-            impulse.clear();
-            for (int c = 0; c < channels; ++c)
-                impulse.setSample (c, 0, 0.9f);
-            writer->writeFromAudioSampleBuffer (impulse, 0, samples);
-        }
-
-        return file;
-    }
-
     // A WAV whose header promises more samples than the file holds.
     juce::File writeCutShortWav (const juce::File& file)
     {

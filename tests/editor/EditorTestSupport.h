@@ -7,6 +7,7 @@
 #include "TorvoAudioProcessorEditor.h"
 
 #include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -167,6 +168,36 @@ namespace EditorTest
         options.folderName = "~/.config";
         options.storageFormat = juce::PropertiesFile::storeAsXML;
         return options;
+    }
+
+    // A small WAV (or AIFF) with an impulse per channel; samples 0 writes a header only.
+    inline juce::File writeWav (const juce::File& file, double rate, int channels, int bits, bool aiff = false, int samples = 256)
+    {
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+
+        std::unique_ptr<juce::AudioFormat> format;
+        if (aiff)
+            format = std::make_unique<juce::AiffAudioFormat>();
+        else
+            format = std::make_unique<juce::WavAudioFormat>();
+
+        auto stream = file.createOutputStream();
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            format->createWriterFor (stream.get(), rate, (unsigned int) channels, bits, {}, 0));
+        EXPECT_NE (writer, nullptr) << file.getFullPathName();
+
+        if (writer != nullptr)
+        {
+            stream.release();
+            juce::AudioBuffer<float> impulse (channels, juce::jmax (1, samples));
+            impulse.clear();
+            for (int c = 0; c < channels; ++c)
+                impulse.setSample (c, 0, 0.9f);
+            writer->writeFromAudioSampleBuffer (impulse, 0, samples);
+        }
+
+        return file;
     }
 
     const juce::Colour backgroundA { 0xff3060a0 };

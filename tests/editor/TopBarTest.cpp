@@ -119,7 +119,8 @@ TEST_F (TopBarTest, SaveShowsTheFieldThenSavesUntitled)
 TEST_F (TopBarTest, NewPresetRecallsTheCabinetItWasSavedWith)
 {
     // The last custom file stays known while a factory cabinet is chosen.
-    const juce::String lastFile = "/home/player/Music/IRs/cab.wav";
+    const juce::String lastFile = writeWav (juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                                                .getChildFile ("Music/IRs/cab.wav"), 48000.0, 1, 24).getFullPathName();
     const struct { int factory; bool custom; bool on; } cases[] = {
         { 2, false, false }, { 3, false, true }, { 1, true, true }, { 0, true, false },
     };
