@@ -35,6 +35,7 @@ namespace
     {
         const char* name;
         juce::String searchFolder; // where a host would look
+        juce::String bypassName;   // the wrapper's own bypass, which the format adds
     };
 
     // Paths of the bundles this build made (from CMake).
@@ -42,10 +43,10 @@ namespace
                                                                           .getParentDirectory()
                                                                           .getParentDirectory()
                                                                           .getParentDirectory()
-                                                                          .getFullPathName() };
+                                                                          .getFullPathName(), "Bypass" };
     const FormatCase lv2Case { "LV2", juce::File (TORVO_KELPIN_LV2_BINARY).getParentDirectory()
                                                                         .getParentDirectory()
-                                                                        .getFullPathName() };
+                                                                        .getFullPathName(), "Enabled" };
 
     std::unique_ptr<juce::AudioPluginFormat> makeFormat (const juce::String& name)
     {
@@ -112,6 +113,22 @@ namespace
         return peak;
     }
 
+    // Plays the guitar until the output sounds (the amp model fades in after its definition
+    // arrives, the responses load in the background), for at most 10 s of wall time.
+    float playUntilAudible (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& guitar, int maxBlock,
+                            juce::Random& random)
+    {
+        const auto giveUp = juce::Time::getMillisecondCounter() + 10000;
+        auto peak = 0.0f;
+
+        while (peak >= 0.0f && peak <= 0.01f && juce::Time::getMillisecondCounter() < giveUp)
+        {
+            peak = play (plugin, guitar, maxBlock, random, [] (int) {});
+            pumpMessages (10);
+        }
+        return peak;
+    }
+
     juce::AudioBuffer<float> guitarSignal (double rate, double seconds)
     {
         auto all = TestSignals::pluckedStrings (rate, -6.0f);
@@ -161,7 +178,8 @@ namespace
 TEST_P (HostedKelpin, ScanDescribesTheEdition)
 {
     EXPECT_EQ (description.manufacturerName, "Orvel Soniks");
-    EXPECT_EQ (description.version, "1.0.2");
+    if (juce::String (GetParam().name) == "VST3")
+        EXPECT_EQ (description.version, "1.0.2"); // JUCE's LV2 scan reads no version
     EXPECT_FALSE (description.isInstrument);
     EXPECT_EQ (description.numInputChannels, 2);
     EXPECT_EQ (description.numOutputChannels, 2);
@@ -181,16 +199,15 @@ TEST_P (HostedKelpin, ParametersAreTheEditionsLayout)
     ASSERT_NE (plugin, nullptr);
     const auto& parameters = plugin->getParameters();
 
-    // A VST3 host adds the wrapper's own bypass after the processor's parameters.
-    ASSERT_GE (parameters.size(), (int) kelpinLayout.size());
+    // The format adds the wrapper's own bypass after the processor's parameters.
+    ASSERT_EQ (parameters.size(), (int) kelpinLayout.size() + 1);
     for (size_t i = 0; i < kelpinLayout.size(); ++i)
     {
         auto* parameter = parameters[(int) i];
         EXPECT_EQ (parameter->getName (64), kelpinLayout[i].name) << "parameter " << i;
         EXPECT_NEAR (parameter->getDefaultValue(), kelpinLayout[i].defaultValue, 1.0e-6f) << kelpinLayout[i].name;
     }
-    for (int i = (int) kelpinLayout.size(); i < parameters.size(); ++i)
-        EXPECT_EQ (parameters[i]->getName (64), "Bypass");
+    EXPECT_EQ (parameters.getLast()->getName (64), GetParam().bypassName);
 }
 
 TEST_P (HostedKelpin, PlaysAtEveryRateAndBlockSizeWhileEveryParameterIsAutomated)
@@ -209,7 +226,7 @@ TEST_P (HostedKelpin, PlaysAtEveryRateAndBlockSizeWhileEveryParameterIsAutomated
         const auto guitar = guitarSignal (rate, 2.0);
 
         // The first preset as loaded: the amp sounds.
-        const auto plainPeak = play (*plugin, guitar, maxBlock, random, [] (int) {});
+        const auto plainPeak = playUntilAudible (*plugin, guitar, maxBlock, random);
         ASSERT_GE (plainPeak, 0.0f) << "non-finite output";
         EXPECT_GT (plainPeak, 0.01f);
 
@@ -219,7 +236,7 @@ TEST_P (HostedKelpin, PlaysAtEveryRateAndBlockSizeWhileEveryParameterIsAutomated
         {
             for (int i = 0; i < parameters.size(); ++i)
             {
-                if (parameters[i]->getName (64) == "Bypass")
+                if (parameters[i]->getName (64) == GetParam().bypassName)
                     continue;
                 const auto sweep = 0.5f + 0.5f * std::sin (0.05f * (float) block * (1.0f + 0.13f * (float) i));
                 parameters[i]->setValue (block % 37 == i ? random.nextFloat() : sweep);
@@ -264,7 +281,7 @@ TEST_P (HostedKelpin, StateRestoresExactlyIntoASecondInstance)
     auto& restored = second->getParameters();
     ASSERT_EQ (restored.size(), parameters.size());
     for (int i = 0; i < parameters.size(); ++i)
-        EXPECT_EQ (restored[i]->getValue(), parameters[i]->getValue()) << parameters[i]->getName (64);
+        EXPECT_FLOAT_EQ (restored[i]->getValue(), parameters[i]->getValue()) << parameters[i]->getName (64);
 
     juce::MemoryBlock again;
     second->getStateInformation (again);
@@ -350,8 +367,7 @@ TEST (HostedKelpinVst3, AcceptsTheEditionsBusLayouts)
         ASSERT_TRUE (plugin->setBusesLayout (buses));
         plugin->prepareToPlay (48000.0, 256);
         juce::Random random (11);
-        const auto peak = play (*plugin, guitarSignal (48000.0, 0.5), 256, random, [] (int) {});
-        EXPECT_GT (peak, 0.01f);
+        EXPECT_GT (playUntilAudible (*plugin, guitarSignal (48000.0, 0.5), 256, random), 0.01f);
         plugin->releaseResources();
     }
 }

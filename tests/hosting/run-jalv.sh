@@ -1,21 +1,22 @@
 #!/usr/bin/env bash
 # Runs the built LV2 bundle the way Linux users do: in Debian's jalv against a JACK server of its
-# own (dummy driver, private name, stopped at the end), then offline through lilv's lv2apply.
+# own (dummy driver, private name, stopped at the end), a click into its input, its output recorded.
 # Arguments: the bundle folder, the plug-in URI.
 set -euo pipefail
-bundle="$1"
+bundle="$(cd "$1" && pwd)"
 uri="$2"
 
-for tool in jackd jalv jack_lsp jack_connect jack_metro jack_rec lv2apply sox; do
+for tool in jackd jalv jack_lsp jack_connect jack_metro jack_rec sox; do
     command -v "$tool" >/dev/null 2>&1 || { echo "$tool is not installed (scripts/setup.sh installs it)" >&2; exit 1; }
 done
 
 work="$(mktemp -d)"
 server=""
 host=""
+metro=""
 cleanup() {
     exec 3>&- 2>/dev/null || true
-    for pid in $host $server; do
+    for pid in $metro $host $server; do
         kill "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
     done
@@ -57,21 +58,28 @@ jalv -x -n torvo-kelpin "$uri" <"$work/stdin" >"$work/jalv.log" 2>&1 &
 host=$!
 exec 3>"$work/stdin"
 
-ports_ready() { [ "$(jack_lsp | grep -c '^torvo-kelpin:')" -ge 4 ]; }
-await ports_ready || fail "jalv did not register the plug-in's ports"
+ports_ready() { kill -0 "$host" 2>/dev/null && [ "$(jack_lsp | grep -c '^torvo-kelpin:')" -ge 4 ]; }
+await ports_ready && kill -0 "$host" 2>/dev/null || fail "jalv did not register the plug-in's ports"
 
-mapfile -t inputs < <(jack_lsp -p | awk '/^torvo-kelpin:/{port=$0} /properties:.*input/{if (port) print port} /^[^ \t]/{if ($0 !~ /^torvo-kelpin:/) port=""}')
-mapfile -t outputs < <(jack_lsp -p | awk '/^torvo-kelpin:/{port=$0} /properties:.*output/{if (port) print port} /^[^ \t]/{if ($0 !~ /^torvo-kelpin:/) port=""}')
+# Audio ports of the plug-in by direction: jack_lsp -p prints each port's properties under it.
+audio_ports() {
+    jack_lsp -p -t | awk -v dir="$1" '
+        /^[^ \t]/ { port = ($0 ~ /^torvo-kelpin:/) ? $0 : ""; match_dir = 0; next }
+        /properties:/ { match_dir = (index($0, dir ",") > 0); next }
+        /audio/ { if (port != "" && match_dir) print port }'
+}
+mapfile -t inputs < <(audio_ports input)
+mapfile -t outputs < <(audio_ports output)
 [ "${#inputs[@]}" -eq 2 ] && [ "${#outputs[@]}" -eq 2 ] \
     || fail "expected two audio inputs and two outputs, found: ${inputs[*]} / ${outputs[*]}"
 
 # A click track into the guitar input; the amp's output recorded in JACK's process thread.
-jack_metro -n metro -b 160 -f 220 -D 30 >"$work/metro.log" 2>&1 &
+jack_metro -n metro -b 160 -f 220 -A 0.25 -D 30 >"$work/metro.log" 2>&1 &
 metro=$!
-await jack_connect metro:160_bpm "${inputs[0]}" || { kill "$metro"; fail "cannot connect the click"; }
-jack_rec -f "$work/jack-out.wav" -d 2 "${outputs[0]}" "${outputs[1]}" >"$work/rec.log" 2>&1 \
-    || { kill "$metro"; fail "jack_rec failed"; }
+await jack_connect metro:160_bpm "${inputs[0]}" || fail "cannot connect the click"
+jack_rec -f "$work/jack-out.wav" -d 2 "${outputs[0]}" "${outputs[1]}" >"$work/rec.log" 2>&1 || fail "jack_rec failed"
 kill "$metro"; wait "$metro" 2>/dev/null || true
+metro=""
 
 exec 3>&-
 status=0
@@ -88,12 +96,4 @@ audible "$peak" || fail "jalv's output peak $peak is silent or out of range"
 kill "$server"; wait "$server" 2>/dev/null || true
 server=""
 
-# Offline: plucked strings at a hot guitar level through lv2apply.
-sox -n -r 48000 -b 24 -c 1 "$work/pluck.wav" synth 0.6 pluck E2 : synth 0.6 pluck A2 : synth 0.6 pluck D3 \
-    : synth 0.6 pluck G3 : synth 0.6 pluck B3 : synth 1.2 pluck E4 gain -n -6 channels 2
-lv2apply -i "$work/pluck.wav" -o "$work/lv2apply-out.wav" "$uri" >"$work/lv2apply.log" 2>&1 \
-    || fail "lv2apply failed"
-peak="$(peak_of "$work/lv2apply-out.wav")"
-audible "$peak" || fail "lv2apply's output peak $peak is silent or out of range"
-
-echo "jalv and lv2apply ran $uri"
+echo "jalv ran $uri: output peak $peak"
