@@ -7,7 +7,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 
 namespace
@@ -36,6 +38,7 @@ namespace
         const char* name;
         juce::String searchFolder; // where a host would look
         juce::String bypassName;   // the wrapper's own bypass, which the format adds
+        bool keepsOrder;           // LV2 hosts see the parameters as properties, sorted by name
     };
 
     // Paths of the bundles this build made (from CMake).
@@ -43,10 +46,10 @@ namespace
                                                                           .getParentDirectory()
                                                                           .getParentDirectory()
                                                                           .getParentDirectory()
-                                                                          .getFullPathName(), "Bypass" };
+                                                                          .getFullPathName(), "Bypass", true };
     const FormatCase lv2Case { "LV2", juce::File (TORVO_KELPIN_LV2_BINARY).getParentDirectory()
                                                                         .getParentDirectory()
-                                                                        .getFullPathName(), "Enabled" };
+                                                                        .getFullPathName(), "Bypass", false };
 
     std::unique_ptr<juce::AudioPluginFormat> makeFormat (const juce::String& name)
     {
@@ -201,13 +204,27 @@ TEST_P (HostedKelpin, ParametersAreTheEditionsLayout)
 
     // The format adds the wrapper's own bypass after the processor's parameters.
     ASSERT_EQ (parameters.size(), (int) kelpinLayout.size() + 1);
+
+    std::map<juce::String, juce::AudioProcessorParameter*> byName;
+    for (auto* parameter : parameters)
+        byName[parameter->getName (64)] = parameter;
+
     for (size_t i = 0; i < kelpinLayout.size(); ++i)
     {
-        auto* parameter = parameters[(int) i];
-        EXPECT_EQ (parameter->getName (64), kelpinLayout[i].name) << "parameter " << i;
-        EXPECT_NEAR (parameter->getDefaultValue(), kelpinLayout[i].defaultValue, 1.0e-6f) << kelpinLayout[i].name;
+        const auto found = byName.find (kelpinLayout[i].name);
+        ASSERT_NE (found, byName.end()) << kelpinLayout[i].name;
+        EXPECT_NEAR (found->second->getDefaultValue(), kelpinLayout[i].defaultValue, 1.0e-6f) << kelpinLayout[i].name;
+        if (GetParam().keepsOrder)
+            EXPECT_EQ (parameters[(int) i], found->second) << kelpinLayout[i].name << " is not parameter " << i;
     }
-    EXPECT_EQ (parameters.getLast()->getName (64), GetParam().bypassName);
+    juce::StringArray extra;
+    for (auto* parameter : parameters)
+        if (std::none_of (kelpinLayout.begin(), kelpinLayout.end(),
+                          [&] (const auto& p) { return parameter->getName (64) == p.name; }))
+            extra.add (parameter->getName (64));
+    EXPECT_EQ (extra, juce::StringArray (GetParam().bypassName)) << extra.joinIntoString (", ");
+    if (GetParam().keepsOrder)
+        EXPECT_EQ (parameters.getLast()->getName (64), GetParam().bypassName);
 }
 
 TEST_P (HostedKelpin, PlaysAtEveryRateAndBlockSizeWhileEveryParameterIsAutomated)
@@ -257,8 +274,10 @@ TEST_P (HostedKelpin, StateRestoresExactlyIntoASecondInstance)
 
     // Values on the parameters' 0.01 grid (the switches on or off), different from the defaults.
     auto& parameters = first->getParameters();
-    for (int i = 0; i < (int) kelpinLayout.size() && i < parameters.size(); ++i)
+    for (int i = 0; i < parameters.size(); ++i)
     {
+        if (parameters[i]->getName (64) == GetParam().bypassName)
+            continue;
         const auto steps = parameters[i]->getNumSteps();
         const auto value = steps == 2 ? (float) (i % 2) : (float) ((i * 7) % 100 + 1) / 100.0f;
         parameters[i]->setValue (value);
