@@ -22,7 +22,15 @@ target_compile_definitions(torvo_juce PUBLIC
     JUCE_MODAL_LOOPS_PERMITTED=1
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_REPORT_APP_USAGE=0
-    JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+    JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
+    # JACK in the standalone shells (libjack is loaded at run time).
+    JUCE_JACK=1)
+
+# VST3 and LV2 hosting for the tests that load the built plug-ins, only in builds that make them.
+# The plug-in wrappers see the same flag and then take the VST3 SDK's headers only.
+if(TORVO_BUILD_APPS AND TORVO_BUILD_TESTS)
+    target_compile_definitions(torvo_juce PUBLIC JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_LV2=1)
+endif()
 
 # Consumers see the module headers and the same configuration the library was built with.
 target_include_directories(torvo_juce INTERFACE

@@ -67,7 +67,13 @@ TorvoAudioProcessor::TorvoAudioProcessor()
     applyCurrentPreset();
 }
 
-TorvoAudioProcessor::~TorvoAudioProcessor() = default;
+TorvoAudioProcessor::~TorvoAudioProcessor()
+{
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (messageManager != nullptr && ! messageManager->isThisTheMessageThread())
+        destructionLock.emplace();
+}
 
 const juce::String TorvoAudioProcessor::getName() const
 {

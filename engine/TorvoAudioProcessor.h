@@ -15,6 +15,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <optional>
 
 // The audio processor: parameters, the pedal and amp graphs, selection, meter, delay and reverb.
 class TorvoAudioProcessor : public juce::AudioProcessor,
@@ -100,6 +101,9 @@ private:
     // Refreshes the amp and preset lists of the open editor's top bar.
     void refreshEditorTopBar (juce::AudioProcessorEditor& editor);
 
+    // Held while the members go when a host destroys the processor off the message thread (an
+    // LV2 host does): the graphs finish their rebuilds there and must not run while they die.
+    std::optional<juce::MessageManagerLock> destructionLock;
     std::unique_ptr<TorvoMonoAudioGraph> pedalGraph;
     std::unique_ptr<TorvoMonoAudioGraph> ampGraph;
     juce::AudioProcessorValueTreeState apvts;

@@ -12,6 +12,7 @@ packages=(
     libpng-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth imagemagick
+    jalv jackd2 lilv-utils sox
 )
 
 missing=()

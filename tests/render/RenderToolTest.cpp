@@ -103,3 +103,38 @@ TEST_F (RenderToolTest, RefusesBadInputWithAClearMessage)
         EXPECT_TRUE (run.output.contains (c.message)) << run.output;
     }
 }
+
+// The tool is built once per edition; "--edition" picks the build, whose processor prints its banner.
+TEST_F (RenderToolTest, EditionChoiceRunsThatEditionsBuild)
+{
+    writeSine (inFile.getFile(), 48000.0, 1, 4800);
+    const juce::StringArray files { "--in", inFile.getFile().getFullPathName(), "--out", outFile.getFile().getFullPathName() };
+
+    struct Case
+    {
+        juce::StringArray choice;
+        bool firstEdition;
+    };
+
+    for (const auto& c : { Case { {}, true }, Case { { "--edition", "vintorq" }, true }, Case { { "--edition", "kelpin" }, false } })
+    {
+        SCOPED_TRACE (c.choice.joinIntoString (" ").toStdString());
+        auto arguments = c.choice;
+        arguments.addArray (files);
+        const auto run = runTool (arguments);
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_TRUE (run.output.contains ("1.0.2")) << run.output;
+        EXPECT_EQ (run.output.contains ("Torvo - Vintor Q: 1.0.2"), c.firstEdition) << run.output;
+        EXPECT_TRUE (outFile.getFile().existsAsFile());
+    }
+
+    for (const auto& bad : { juce::StringArray { "--edition", "vintorq/../x" }, juce::StringArray { "--edition" },
+                             juce::StringArray { "--edition", "" } })
+    {
+        auto arguments = files;
+        arguments.addArray (bad);
+        const auto run = runTool (arguments);
+        EXPECT_EQ (run.exitCode, 2) << run.output;
+        EXPECT_TRUE (run.output.contains ("edition")) << run.output;
+    }
+}

@@ -1,0 +1,6 @@
+#include "TorvoAudioProcessor.h"
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new TorvoAudioProcessor();
+}

@@ -1,0 +1,392 @@
+// Loads the built "Torvo - Kelpin" VST3 and LV2 through JUCE's own plug-in hosting, the way a
+// host does: scan, instantiate, read the parameters, play at several rates and block sizes while
+// automating, save and restore the state, open the editor, release.
+#include "TestSignals.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+
+namespace
+{
+    const juce::String productName { "Torvo - Kelpin" };
+
+    struct ExpectedParameter
+    {
+        const char* name;
+        float defaultValue; // normalised
+    };
+
+    // The second edition's layout, in host order.
+    const std::vector<ExpectedParameter> kelpinLayout {
+        { "Input", 0.5f }, { "FX", 0.0f }, { "Drive", 0.5f }, { "Bass", 0.5f }, { "Middle", 0.5f },
+        { "Trebble", 0.5f }, { "Depth", 0.5f }, { "Presence", 0.5f }, { "Master", 0.5f },
+        { "Cab Sim", 0.0f }, { "Output", 0.5f }, { "OD Drive", 0.5f }, { "OD Tone", 0.5f },
+        { "OD Level", 0.5f }, { "OD on", 0.0f }, { "NG on", 0.0f }, { "Input L/R", 0.0f },
+        { "NG Threshold", 0.5f }, { "Delay On", 0.0f }, { "Delay Time", 0.5f },
+        { "Delay Feedback", 0.5f }, { "Delay Mix", 0.5f }, { "Reverb On", 0.0f },
+        { "Reverb Time", 0.5f }, { "Reverb Tone", 0.5f }, { "Reverb Mix", 0.5f },
+    };
+
+    struct FormatCase
+    {
+        const char* name;
+        juce::String searchFolder; // where a host would look
+        juce::String bypassName;   // the wrapper's own bypass, which the format adds
+        bool keepsOrder;           // LV2 hosts see the parameters as properties, sorted by name
+    };
+
+    // Paths of the bundles this build made (from CMake).
+    const FormatCase vst3Case { "VST3", juce::File (TORVO_KELPIN_VST3_BINARY).getParentDirectory()
+                                                                          .getParentDirectory()
+                                                                          .getParentDirectory()
+                                                                          .getParentDirectory()
+                                                                          .getFullPathName(), "Bypass", true };
+    const FormatCase lv2Case { "LV2", juce::File (TORVO_KELPIN_LV2_BINARY).getParentDirectory()
+                                                                        .getParentDirectory()
+                                                                        .getFullPathName(), "Bypass", false };
+
+    std::unique_ptr<juce::AudioPluginFormat> makeFormat (const juce::String& name)
+    {
+        if (name == "VST3")
+            return std::make_unique<juce::VST3PluginFormat>();
+        return std::make_unique<juce::LV2PluginFormat>();
+    }
+
+    void pumpMessages (int milliseconds)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    bool allFinite (const juce::AudioBuffer<float>& buffer, int numSamples)
+    {
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            for (int i = 0; i < numSamples; ++i)
+                if (! std::isfinite (buffer.getSample (channel, i)))
+                    return false;
+        return true;
+    }
+
+    // Plays the guitar signal through the instance in blocks of varying size; calls beforeBlock
+    // before each block. Returns the output's peak, or -1 when a sample was not finite.
+    template <typename BeforeBlock>
+    float play (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& guitar, int maxBlock,
+                juce::Random& random, BeforeBlock&& beforeBlock)
+    {
+        const auto inputs = plugin.getTotalNumInputChannels();
+        const auto outputs = plugin.getTotalNumOutputChannels();
+        juce::AudioBuffer<float> buffer (juce::jmax (inputs, outputs), maxBlock);
+        juce::MidiBuffer midi;
+        auto peak = 0.0f;
+        auto blockIndex = 0;
+
+        for (int position = 0; position < guitar.getNumSamples(); ++blockIndex)
+        {
+            // Mostly large blocks, with runs of tiny ones and the two extremes.
+            int size = 0;
+            switch (blockIndex % 8)
+            {
+                case 0:  size = 1; break;
+                case 1:  size = maxBlock; break;
+                case 2:
+                case 3:  size = 1 + random.nextInt (16); break;
+                default: size = 1 + random.nextInt (maxBlock); break;
+            }
+            size = juce::jmin (size, guitar.getNumSamples() - position);
+
+            buffer.setSize (buffer.getNumChannels(), size, false, false, true);
+            buffer.clear();
+            for (int channel = 0; channel < inputs; ++channel)
+                buffer.copyFrom (channel, 0, guitar, 0, position, size);
+
+            beforeBlock (blockIndex);
+            plugin.processBlock (buffer, midi);
+
+            if (! allFinite (buffer, size))
+                return -1.0f;
+            for (int channel = 0; channel < outputs; ++channel)
+                peak = juce::jmax (peak, buffer.getMagnitude (channel, 0, size));
+            position += size;
+        }
+        return peak;
+    }
+
+    // Plays the guitar until the output sounds (the amp model fades in after its definition
+    // arrives, the responses load in the background), for at most 10 s of wall time.
+    float playUntilAudible (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& guitar, int maxBlock,
+                            juce::Random& random)
+    {
+        const auto giveUp = juce::Time::getMillisecondCounter() + 10000;
+        auto peak = 0.0f;
+
+        while (peak >= 0.0f && peak <= 0.01f && juce::Time::getMillisecondCounter() < giveUp)
+        {
+            peak = play (plugin, guitar, maxBlock, random, [] (int) {});
+            pumpMessages (10);
+        }
+        return peak;
+    }
+
+    juce::AudioBuffer<float> guitarSignal (double rate, double seconds)
+    {
+        auto all = TestSignals::pluckedStrings (rate, -6.0f);
+        const auto length = juce::jmin (all.getNumSamples(), (int) (rate * seconds));
+        juce::AudioBuffer<float> part (1, length);
+        part.copyFrom (0, 0, all, 0, 0, length);
+        return part;
+    }
+
+    class HostedKelpin : public ::testing::TestWithParam<FormatCase>
+    {
+    protected:
+        void SetUp() override
+        {
+            format = makeFormat (GetParam().name);
+            const auto found = format->searchPathsForPlugins (juce::FileSearchPath (GetParam().searchFolder), true, false);
+
+            for (const auto& identifier : found)
+            {
+                juce::OwnedArray<juce::PluginDescription> types;
+                format->findAllTypesForFile (types, identifier);
+                for (auto* type : types)
+                    if (type->name == productName)
+                        description = *type;
+            }
+            ASSERT_EQ (description.name, productName) << "not found in " << GetParam().searchFolder;
+        }
+
+        std::unique_ptr<juce::AudioPluginInstance> instantiate (double rate = 48000.0, int block = 512)
+        {
+            juce::String error;
+            auto instance = format->createInstanceFromDescription (description, rate, block, error);
+            EXPECT_NE (instance, nullptr) << error;
+            return instance;
+        }
+
+        std::unique_ptr<juce::AudioPluginFormat> format;
+        juce::PluginDescription description;
+    };
+
+    std::string formatName (const ::testing::TestParamInfo<FormatCase>& info)
+    {
+        return info.param.name;
+    }
+}
+
+TEST_P (HostedKelpin, ScanDescribesTheEdition)
+{
+    EXPECT_EQ (description.manufacturerName, "Orvel Soniks");
+    if (juce::String (GetParam().name) == "VST3")
+        EXPECT_EQ (description.version, "1.0.2"); // JUCE's LV2 scan reads no version
+    EXPECT_FALSE (description.isInstrument);
+    EXPECT_EQ (description.numInputChannels, 2);
+    EXPECT_EQ (description.numOutputChannels, 2);
+
+    auto plugin = instantiate();
+    ASSERT_NE (plugin, nullptr);
+    EXPECT_EQ (plugin->getName(), productName);
+    EXPECT_TRUE (plugin->hasEditor());
+    EXPECT_FALSE (plugin->acceptsMidi());
+    EXPECT_FALSE (plugin->producesMidi());
+    EXPECT_EQ (plugin->getTailLengthSeconds(), 0.0);
+}
+
+TEST_P (HostedKelpin, ParametersAreTheEditionsLayout)
+{
+    auto plugin = instantiate();
+    ASSERT_NE (plugin, nullptr);
+    const auto& parameters = plugin->getParameters();
+
+    // The format adds the wrapper's own bypass after the processor's parameters.
+    ASSERT_EQ (parameters.size(), (int) kelpinLayout.size() + 1);
+
+    std::map<juce::String, juce::AudioProcessorParameter*> byName;
+    for (auto* parameter : parameters)
+        byName[parameter->getName (64)] = parameter;
+
+    for (size_t i = 0; i < kelpinLayout.size(); ++i)
+    {
+        const auto found = byName.find (kelpinLayout[i].name);
+        ASSERT_NE (found, byName.end()) << kelpinLayout[i].name;
+        EXPECT_NEAR (found->second->getDefaultValue(), kelpinLayout[i].defaultValue, 1.0e-6f) << kelpinLayout[i].name;
+        if (GetParam().keepsOrder)
+            EXPECT_EQ (parameters[(int) i], found->second) << kelpinLayout[i].name << " is not parameter " << i;
+    }
+    juce::StringArray extra;
+    for (auto* parameter : parameters)
+        if (std::none_of (kelpinLayout.begin(), kelpinLayout.end(),
+                          [&] (const auto& p) { return parameter->getName (64) == p.name; }))
+            extra.add (parameter->getName (64));
+    EXPECT_EQ (extra, juce::StringArray (GetParam().bypassName)) << extra.joinIntoString (", ");
+    if (GetParam().keepsOrder)
+        EXPECT_EQ (parameters.getLast()->getName (64), GetParam().bypassName);
+}
+
+TEST_P (HostedKelpin, PlaysAtEveryRateAndBlockSizeWhileEveryParameterIsAutomated)
+{
+    constexpr int maxBlock = 2048;
+
+    for (const auto rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        auto plugin = instantiate (rate, maxBlock);
+        ASSERT_NE (plugin, nullptr);
+        plugin->enableAllBuses();
+        plugin->prepareToPlay (rate, maxBlock);
+
+        juce::Random random (7);
+        const auto guitar = guitarSignal (rate, 2.0);
+
+        // The first preset as loaded: the amp sounds.
+        const auto plainPeak = playUntilAudible (*plugin, guitar, maxBlock, random);
+        ASSERT_GE (plainPeak, 0.0f) << "non-finite output";
+        EXPECT_GT (plainPeak, 0.01f);
+
+        // Every parameter moves every block, each at its own pace, with jumps now and then.
+        auto& parameters = plugin->getParameters();
+        const auto peak = play (*plugin, guitar, maxBlock, random, [&] (int block)
+        {
+            for (int i = 0; i < parameters.size(); ++i)
+            {
+                if (parameters[i]->getName (64) == GetParam().bypassName)
+                    continue;
+                const auto sweep = 0.5f + 0.5f * std::sin (0.05f * (float) block * (1.0f + 0.13f * (float) i));
+                parameters[i]->setValue (block % 37 == i ? random.nextFloat() : sweep);
+            }
+        });
+        EXPECT_GE (peak, 0.0f) << "non-finite output";
+
+        plugin->releaseResources();
+    }
+}
+
+TEST_P (HostedKelpin, StateRestoresExactlyIntoASecondInstance)
+{
+    constexpr int block = 256;
+    auto first = instantiate (48000.0, block);
+    ASSERT_NE (first, nullptr);
+    first->prepareToPlay (48000.0, block);
+
+    // Values on the parameters' 0.01 grid (the switches on or off), different from the defaults.
+    auto& parameters = first->getParameters();
+    for (int i = 0; i < parameters.size(); ++i)
+    {
+        if (parameters[i]->getName (64) == GetParam().bypassName)
+            continue;
+        const auto steps = parameters[i]->getNumSteps();
+        const auto value = steps == 2 ? (float) (i % 2) : (float) ((i * 7) % 100 + 1) / 100.0f;
+        parameters[i]->setValue (value);
+    }
+
+    // The plug-in takes host changes with the next block.
+    juce::Random random (3);
+    play (*first, guitarSignal (48000.0, 0.2), block, random, [] (int) {});
+
+    juce::MemoryBlock saved;
+    first->getStateInformation (saved);
+    ASSERT_GT (saved.getSize(), 0u);
+
+    auto second = instantiate (48000.0, block);
+    ASSERT_NE (second, nullptr);
+    second->setStateInformation (saved.getData(), (int) saved.getSize());
+    second->prepareToPlay (48000.0, block);
+    play (*second, guitarSignal (48000.0, 0.2), block, random, [] (int) {});
+
+    auto& restored = second->getParameters();
+    ASSERT_EQ (restored.size(), parameters.size());
+    for (int i = 0; i < parameters.size(); ++i)
+        EXPECT_FLOAT_EQ (restored[i]->getValue(), parameters[i]->getValue()) << parameters[i]->getName (64);
+
+    juce::MemoryBlock again;
+    second->getStateInformation (again);
+    EXPECT_EQ (again, saved);
+
+    first->releaseResources();
+    second->releaseResources();
+}
+
+TEST_P (HostedKelpin, EditorOpensInAWindowAndClosesWhilePlaying)
+{
+    constexpr int block = 512;
+    auto plugin = instantiate (48000.0, block);
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, block);
+
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (editor->getWidth(), 1200);
+        EXPECT_EQ (editor->getHeight(), 600);
+
+        juce::DocumentWindow window (productName, juce::Colours::black, 0);
+        window.setContentNonOwned (editor.get(), true);
+        window.setVisible (true);
+        pumpMessages (300);
+
+        // Host automation reaches the open editor while audio plays.
+        juce::Random random (5);
+        auto& parameters = plugin->getParameters();
+        const auto peak = play (*plugin, guitarSignal (48000.0, 0.5), block, random, [&] (int b)
+        {
+            parameters[2]->setValue ((float) (b % 10) / 10.0f);
+            pumpMessages (1);
+        });
+        EXPECT_GE (peak, 0.0f);
+        pumpMessages (200);
+
+        window.clearContentComponent();
+        editor.reset();
+        pumpMessages (100);
+    }
+
+    plugin->releaseResources();
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostedKelpin, ::testing::Values (vst3Case, lv2Case), formatName);
+
+// Layouts a host may ask of the VST3: mono or stereo guitar in, stereo out (and mono/mono).
+TEST (HostedKelpinVst3, AcceptsTheEditionsBusLayouts)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    for (const auto& path : format.searchPathsForPlugins (juce::FileSearchPath (vst3Case.searchFolder), true, false))
+        format.findAllTypesForFile (types, path);
+    ASSERT_FALSE (types.isEmpty());
+
+    juce::String error;
+    auto plugin = format.createInstanceFromDescription (*types[0], 48000.0, 256, error);
+    ASSERT_NE (plugin, nullptr) << error;
+
+    const auto mono = juce::AudioChannelSet::mono();
+    const auto stereo = juce::AudioChannelSet::stereo();
+
+    struct Layout
+    {
+        juce::AudioChannelSet in, out;
+        bool accepted;
+    };
+
+    for (const auto& layout : { Layout { stereo, stereo, true }, Layout { mono, stereo, true },
+                                Layout { mono, mono, true }, Layout { stereo, mono, false } })
+    {
+        SCOPED_TRACE ((layout.in.getDescription() + " in, " + layout.out.getDescription() + " out").toStdString());
+        juce::AudioProcessor::BusesLayout buses;
+        buses.inputBuses.add (layout.in);
+        buses.outputBuses.add (layout.out);
+        EXPECT_EQ (plugin->checkBusesLayoutSupported (buses), layout.accepted);
+
+        if (! layout.accepted)
+            continue;
+
+        ASSERT_TRUE (plugin->setBusesLayout (buses));
+        plugin->prepareToPlay (48000.0, 256);
+        juce::Random random (11);
+        EXPECT_GT (playUntilAudible (*plugin, guitarSignal (48000.0, 0.5), 256, random), 0.01f);
+        plugin->releaseResources();
+    }
+}
