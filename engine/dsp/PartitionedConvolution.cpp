@@ -8,6 +8,11 @@ PartitionedConvolution::PartitionedConvolution() = default;
 PartitionedConvolution::~PartitionedConvolution()
 {
     const std::lock_guard<std::mutex> guard (lock);
+    dropResponses();
+}
+
+void PartitionedConvolution::dropResponses()
+{
     collectRetired();
     delete pending.exchange (nullptr);
 
@@ -15,6 +20,9 @@ PartitionedConvolution::~PartitionedConvolution()
         delete previous;
 
     delete current;
+    previous = current = nullptr;
+    fading = false;
+    fadeRemaining = 0;
 }
 
 int PartitionedConvolution::choosePartitionSize (int blockSize, int length) noexcept
@@ -56,16 +64,7 @@ void PartitionedConvolution::prepare (double sampleRate, int maximumBlockSize)
         return;
 
     const std::lock_guard<std::mutex> guard (lock);
-    collectRetired();
-    delete pending.exchange (nullptr);
-
-    if (previous != current)
-        delete previous;
-
-    delete current;
-    previous = current = nullptr;
-    fading = false;
-    fadeRemaining = 0;
+    dropResponses();
 
     loadRate = sampleRate;
     loadBlockSize = maximumBlockSize;
@@ -86,16 +85,15 @@ void PartitionedConvolution::prepare (double sampleRate, int maximumBlockSize)
 
 bool PartitionedConvolution::setImpulseResponse (const ImpulseResponseLoader::Response& response)
 {
-    if (! response.isValid())
-        return false;
-
-    const std::lock_guard<std::mutex> guard (lock);
-    source.samples.makeCopyOf (response.samples);
-    source.sampleRate = response.sampleRate;
-    return true;
+    return keep (response, false);
 }
 
 bool PartitionedConvolution::loadImpulseResponse (const ImpulseResponseLoader::Response& response)
+{
+    return keep (response, true);
+}
+
+bool PartitionedConvolution::keep (const ImpulseResponseLoader::Response& response, bool handOver)
 {
     if (! response.isValid())
         return false;
@@ -105,7 +103,7 @@ bool PartitionedConvolution::loadImpulseResponse (const ImpulseResponseLoader::R
     source.sampleRate = response.sampleRate;
     collectRetired();
 
-    if (loadRate > 0.0)
+    if (handOver && loadRate > 0.0)
         post (build (loadRate, loadBlockSize));
 
     return true;

@@ -55,9 +55,11 @@ public:
     static constexpr double crossfadeSeconds = 0.05;
 
 private:
+    bool keep (const ImpulseResponseLoader::Response& response, bool handOver);
     std::unique_ptr<PartitionedResponse> build (double rate, int blockSize) const;
     void post (std::unique_ptr<PartitionedResponse> response);
     void collectRetired();
+    void dropResponses();   // only while nothing processes
     bool retire (PartitionedResponse* response) noexcept;
     void takePending() noexcept;
     void processChunk (const float* in, float* out, int numSamples) noexcept;

@@ -11,6 +11,29 @@
 
 namespace
 {
+#if TORVO_FFT_SSE2
+    // Four groups of four consecutive values, transposed: v[i] holds element i of each group.
+    struct Quad
+    {
+        __m128 v[4];
+
+        static Quad load (const float* data) noexcept
+        {
+            Quad q { { _mm_loadu_ps (data), _mm_loadu_ps (data + 4), _mm_loadu_ps (data + 8), _mm_loadu_ps (data + 12) } };
+            _MM_TRANSPOSE4_PS (q.v[0], q.v[1], q.v[2], q.v[3]);
+            return q;
+        }
+
+        void store (float* data) noexcept
+        {
+            _MM_TRANSPOSE4_PS (v[0], v[1], v[2], v[3]);
+
+            for (int i = 0; i < 4; ++i)
+                _mm_storeu_ps (data + 4 * i, v[i]);
+        }
+    };
+#endif
+
     int log2Of (int value) noexcept
     {
         int bits = 0;
@@ -114,29 +137,20 @@ void RealFft::complexForward (float* re, float* im) const noexcept
 #if TORVO_FFT_SSE2
     for (int group = 0; group < half; group += 16)
     {
-        auto r0 = _mm_loadu_ps (re + group), r1 = _mm_loadu_ps (re + group + 4);
-        auto r2 = _mm_loadu_ps (re + group + 8), r3 = _mm_loadu_ps (re + group + 12);
-        auto i0 = _mm_loadu_ps (im + group), i1 = _mm_loadu_ps (im + group + 4);
-        auto i2 = _mm_loadu_ps (im + group + 8), i3 = _mm_loadu_ps (im + group + 12);
-        _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
-        _MM_TRANSPOSE4_PS (i0, i1, i2, i3);
+        auto r = Quad::load (re + group), i = Quad::load (im + group);
 
-        const auto y0r = _mm_add_ps (r0, r2), y0i = _mm_add_ps (i0, i2);
-        const auto y2r = _mm_sub_ps (r0, r2), y2i = _mm_sub_ps (i0, i2);
-        const auto y1r = _mm_add_ps (r1, r3), y1i = _mm_add_ps (i1, i3);
-        const auto y3r = _mm_sub_ps (i1, i3), y3i = _mm_sub_ps (r3, r1);   // -i (x1 - x3)
+        const auto y0r = _mm_add_ps (r.v[0], r.v[2]), y0i = _mm_add_ps (i.v[0], i.v[2]);
+        const auto y2r = _mm_sub_ps (r.v[0], r.v[2]), y2i = _mm_sub_ps (i.v[0], i.v[2]);
+        const auto y1r = _mm_add_ps (r.v[1], r.v[3]), y1i = _mm_add_ps (i.v[1], i.v[3]);
+        const auto y3r = _mm_sub_ps (i.v[1], i.v[3]), y3i = _mm_sub_ps (r.v[3], r.v[1]);   // -i (x1 - x3)
 
-        r0 = _mm_add_ps (y0r, y1r); i0 = _mm_add_ps (y0i, y1i);
-        r1 = _mm_sub_ps (y0r, y1r); i1 = _mm_sub_ps (y0i, y1i);
-        r2 = _mm_add_ps (y2r, y3r); i2 = _mm_add_ps (y2i, y3i);
-        r3 = _mm_sub_ps (y2r, y3r); i3 = _mm_sub_ps (y2i, y3i);
+        r.v[0] = _mm_add_ps (y0r, y1r); i.v[0] = _mm_add_ps (y0i, y1i);
+        r.v[1] = _mm_sub_ps (y0r, y1r); i.v[1] = _mm_sub_ps (y0i, y1i);
+        r.v[2] = _mm_add_ps (y2r, y3r); i.v[2] = _mm_add_ps (y2i, y3i);
+        r.v[3] = _mm_sub_ps (y2r, y3r); i.v[3] = _mm_sub_ps (y2i, y3i);
 
-        _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
-        _MM_TRANSPOSE4_PS (i0, i1, i2, i3);
-        _mm_storeu_ps (re + group, r0); _mm_storeu_ps (re + group + 4, r1);
-        _mm_storeu_ps (re + group + 8, r2); _mm_storeu_ps (re + group + 12, r3);
-        _mm_storeu_ps (im + group, i0); _mm_storeu_ps (im + group + 4, i1);
-        _mm_storeu_ps (im + group + 8, i2); _mm_storeu_ps (im + group + 12, i3);
+        r.store (re + group);
+        i.store (im + group);
     }
 #else
     for (int group = 0; group < half; group += 4)
@@ -161,29 +175,20 @@ void RealFft::complexInverse (float* re, float* im) const noexcept
 #if TORVO_FFT_SSE2
     for (int group = 0; group < half; group += 16)
     {
-        auto r0 = _mm_loadu_ps (re + group), r1 = _mm_loadu_ps (re + group + 4);
-        auto r2 = _mm_loadu_ps (re + group + 8), r3 = _mm_loadu_ps (re + group + 12);
-        auto i0 = _mm_loadu_ps (im + group), i1 = _mm_loadu_ps (im + group + 4);
-        auto i2 = _mm_loadu_ps (im + group + 8), i3 = _mm_loadu_ps (im + group + 12);
-        _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
-        _MM_TRANSPOSE4_PS (i0, i1, i2, i3);
+        auto r = Quad::load (re + group), i = Quad::load (im + group);
 
-        const auto y0r = _mm_add_ps (r0, r1), y0i = _mm_add_ps (i0, i1);
-        const auto y1r = _mm_sub_ps (r0, r1), y1i = _mm_sub_ps (i0, i1);
-        const auto y2r = _mm_add_ps (r2, r3), y2i = _mm_add_ps (i2, i3);
-        const auto tr = _mm_sub_ps (i3, i2), ti = _mm_sub_ps (r2, r3);   // i (x2 - x3)
+        const auto y0r = _mm_add_ps (r.v[0], r.v[1]), y0i = _mm_add_ps (i.v[0], i.v[1]);
+        const auto y1r = _mm_sub_ps (r.v[0], r.v[1]), y1i = _mm_sub_ps (i.v[0], i.v[1]);
+        const auto y2r = _mm_add_ps (r.v[2], r.v[3]), y2i = _mm_add_ps (i.v[2], i.v[3]);
+        const auto tr = _mm_sub_ps (i.v[3], i.v[2]), ti = _mm_sub_ps (r.v[2], r.v[3]);   // i (x2 - x3)
 
-        r0 = _mm_add_ps (y0r, y2r); i0 = _mm_add_ps (y0i, y2i);
-        r2 = _mm_sub_ps (y0r, y2r); i2 = _mm_sub_ps (y0i, y2i);
-        r1 = _mm_add_ps (y1r, tr);  i1 = _mm_add_ps (y1i, ti);
-        r3 = _mm_sub_ps (y1r, tr);  i3 = _mm_sub_ps (y1i, ti);
+        r.v[0] = _mm_add_ps (y0r, y2r); i.v[0] = _mm_add_ps (y0i, y2i);
+        r.v[2] = _mm_sub_ps (y0r, y2r); i.v[2] = _mm_sub_ps (y0i, y2i);
+        r.v[1] = _mm_add_ps (y1r, tr);  i.v[1] = _mm_add_ps (y1i, ti);
+        r.v[3] = _mm_sub_ps (y1r, tr);  i.v[3] = _mm_sub_ps (y1i, ti);
 
-        _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
-        _MM_TRANSPOSE4_PS (i0, i1, i2, i3);
-        _mm_storeu_ps (re + group, r0); _mm_storeu_ps (re + group + 4, r1);
-        _mm_storeu_ps (re + group + 8, r2); _mm_storeu_ps (re + group + 12, r3);
-        _mm_storeu_ps (im + group, i0); _mm_storeu_ps (im + group + 4, i1);
-        _mm_storeu_ps (im + group + 8, i2); _mm_storeu_ps (im + group + 12, i3);
+        r.store (re + group);
+        i.store (im + group);
     }
 #else
     for (int group = 0; group < half; group += 4)
