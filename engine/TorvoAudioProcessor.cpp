@@ -13,7 +13,9 @@
 #include "stages/TorvoAudioProcessorBase.h"
 #include "../editor/TorvoAudioProcessorEditor.h"
 
+#include <cmath>
 #include <iostream>
+#include <limits>
 
 const std::array<const char*, TorvoAudioProcessor::numRawSlots> TorvoAudioProcessor::rawValueIds {
     ParameterIds::input, ParameterIds::fx, ParameterIds::drive, ParameterIds::bass, ParameterIds::middle,
@@ -32,6 +34,48 @@ namespace
     {
         if (graph.getNumNodes() > 0)
             graph.processBlock (view, midi);
+    }
+
+    // The graphs cut blocks into pieces of their prepared size, so they need one even when the
+    // host announces none.
+    constexpr int fallbackBlockSize = 512;
+
+    // juce::Reverb sizes its lines from the integer rate: below this its shortest line has no
+    // sample (a division by zero in processing); far above it the sizes overflow an int.
+    constexpr int minimumReverbRate = 196;
+    constexpr int maximumReverbRate = 1000000;
+
+    // A rate the stages can compute with: a host's NaN, infinity or negative rate counts as 0.
+    double usableRate (double sampleRate) noexcept
+    {
+        return std::isfinite (sampleRate) && sampleRate > 0.0 && sampleRate < (double) std::numeric_limits<int>::max()
+                   ? sampleRate : 0.0;
+    }
+
+    // Replaces every sample that is not finite by silence; true when there was one.
+    bool replaceNonFinite (float* samples, int numSamples) noexcept
+    {
+        auto found = false;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            if (! std::isfinite (samples[i]))
+            {
+                samples[i] = 0.0f;
+                found = true;
+            }
+        }
+
+        return found;
+    }
+
+    bool hasNonFinite (const float* samples, int numSamples) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+            if (! std::isfinite (samples[i]))
+                return true;
+
+        return false;
     }
 }
 
@@ -80,9 +124,23 @@ const juce::String TorvoAudioProcessor::getName() const
     return getEditionSettings().productName;
 }
 
-void TorvoAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+void TorvoAudioProcessor::prepareToPlay (double hostSampleRate, int samplesPerBlock)
 {
+    // Hosts may prepare from any thread. Off the message thread, the message thread waits while
+    // the graphs are rebuilt: JUCE's graphs prepare their new stages there, and amp and cabinet
+    // changes hand definitions over there, neither of which may meet a half-built graph. The
+    // audio thread is not involved: preparation never runs during processBlock.
+    std::unique_ptr<juce::MessageManagerLock> pausedMessageThread;
+
+    if (auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+        messageManager != nullptr && ! messageManager->isThisTheMessageThread())
+        pausedMessageThread = std::make_unique<juce::MessageManagerLock>();
+
+    const juce::ScopedLock preparing (preparationLock);
+
+    const auto sampleRate = usableRate (hostSampleRate);
     const auto integerRate = (int) sampleRate;
+    const auto graphBlockSize = samplesPerBlock > 0 ? samplesPerBlock : fallbackBlockSize;
 
     if (! hasStoredConfiguration || integerRate != lastSampleRate || samplesPerBlock != lastBlockSize)
     {
@@ -94,10 +152,10 @@ void TorvoAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
             return;
 
         for (auto* graph : { pedalGraph.get(), ampGraph.get() })
-            graph->setPlayConfigDetails (1, 1, sampleRate, samplesPerBlock);
+            graph->setPlayConfigDetails (1, 1, sampleRate, graphBlockSize);
 
-        pedalGraph->prepareToPlay (sampleRate, samplesPerBlock);
-        ampGraph->prepareToPlay (sampleRate, samplesPerBlock);
+        pedalGraph->prepareToPlay (sampleRate, graphBlockSize);
+        ampGraph->prepareToPlay (sampleRate, graphBlockSize);
 
         buildPedalGraph();
         buildAmpGraph();
@@ -108,7 +166,11 @@ void TorvoAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     }
 
     reverb.reset();
-    reverb.setSampleRate (sampleRate);
+    reverbRuns = integerRate >= minimumReverbRate && integerRate <= maximumReverbRate;
+
+    if (reverbRuns)
+        reverb.setSampleRate (sampleRate);
+
     reverbParameters.width = 1.0f;
 
     lofiDelay.prepare (sampleRate, samplesPerBlock);
@@ -307,6 +369,9 @@ void TorvoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     else if (inputGain != 1.0f)
         view.applyGain (inputGain);
 
+    // A sample that is not finite would stay in every filter and line after it.
+    replaceNonFinite (view.getWritePointer (0), numSamples);
+
     meterSource.measureBlock (view);
 
     if (noiseGateNode != nullptr)
@@ -325,12 +390,23 @@ void TorvoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
     processGraph (*ampGraph, view, midiMessages);
 
+    // What the graphs made of a block is kept out of the delay and the reverb when it is not finite.
+    if (hasNonFinite (view.getReadPointer (0), numSamples))
+        view.clear();
+
     if (fxOff && readRaw (rawEffectsDlyOn) > 0.5f)
     {
         lofiDelay.timeValue = rawParameterValues[rawEffectsDlyTime];
         lofiDelay.feedbackValue = rawParameterValues[rawEffectsDlyFb];
         lofiDelay.mixValue = rawParameterValues[rawEffectsDlyMix];
         lofiDelay.process (view);
+
+        // A line that overflowed is emptied.
+        if (hasNonFinite (view.getReadPointer (0), numSamples))
+        {
+            lofiDelay.stop();
+            view.clear();
+        }
     }
     else
     {
@@ -340,7 +416,7 @@ void TorvoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     if (buffer.getNumChannels() >= 2)
         buffer.copyFrom (1 - inputChannel, 0, buffer, inputChannel, 0, numSamples);
 
-    if (fxOff && readRaw (rawEffectsReverbOn) > 0.5f)
+    if (fxOff && reverbRuns && readRaw (rawEffectsReverbOn) > 0.5f)
     {
         reverbParameters.roomSize = readRaw (rawEffectsReverbTime);
         reverbParameters.damping = std::abs (readRaw (rawEffectsReverbTone) - 1.0f);
@@ -352,7 +428,22 @@ void TorvoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
             reverb.processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
         else
             reverb.processMono (buffer.getWritePointer (0), numSamples);
+
+        // A reverb that overflowed starts again empty.
+        for (int channel = 0; channel < juce::jmin (2, buffer.getNumChannels()); ++channel)
+        {
+            if (hasNonFinite (buffer.getReadPointer (channel), numSamples))
+            {
+                reverb.reset();
+                buffer.clear (0, numSamples);
+                break;
+            }
+        }
     }
+
+    // Nothing that is not finite leaves the processor.
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        replaceNonFinite (buffer.getWritePointer (channel), numSamples);
 }
 
 double TorvoAudioProcessor::getTailLengthSeconds() const     { return 0.0; }
@@ -397,10 +488,15 @@ void TorvoAudioProcessor::soundSettingsChanged (bool keepParameters)
     if (getCurrentSoundSettings() == nullptr)
         return;
 
-    for (auto* node : soundSettingsNodes)
-        if (node != nullptr)
-            if (auto* stage = dynamic_cast<TorvoAudioProcessorBase*> (node->getProcessor()))
-                stage->setSoundSettings (getCurrentSoundSettings());
+    {
+        // Not while a preparation rebuilds the stages (hosts may prepare from another thread).
+        const juce::ScopedLock preparing (preparationLock);
+
+        for (auto* node : soundSettingsNodes)
+            if (node != nullptr)
+                if (auto* stage = dynamic_cast<TorvoAudioProcessorBase*> (node->getProcessor()))
+                    stage->setSoundSettings (getCurrentSoundSettings());
+    }
 
     if (getActiveEditor() == nullptr)
         return;
@@ -465,6 +561,8 @@ void TorvoAudioProcessor::applyCurrentPreset()
 
 void TorvoAudioProcessor::updateCabIr()
 {
+    const juce::ScopedLock preparing (preparationLock);
+
     if (cabSimNode == nullptr)
         return;
 

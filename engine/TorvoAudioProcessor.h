@@ -129,6 +129,11 @@ private:
     int lastSampleRate = -1;
     int lastBlockSize = -1;
     bool hasStoredConfiguration = false;
+    bool reverbRuns = true;
+
+    // Held by a preparation and by the hand-over of a definition to the stages, never by the
+    // audio thread. Re-entrant: a preset applied during an amp change reloads the cabinet.
+    juce::CriticalSection preparationLock;
 
     // Declared last: gone first, so no posted refresh reaches a processor being destroyed.
     EditorRefresher editorRefresher { [this] (bool lists, bool repaint) { refreshEditorNow (lists, repaint); } };

@@ -1,0 +1,112 @@
+#include "SignalMeasure.h"
+#include "TestSignals.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <cmath>
+
+const std::vector<double>& SignalMeasure::octaveCentres()
+{
+    static const std::vector<double> centres { 125.0, 250.0, 500.0, 1000.0, 2000.0, 4000.0, 8000.0 };
+    return centres;
+}
+
+std::vector<double> SignalMeasure::octaveLevels (const juce::AudioBuffer<float>& signal, int start, int numSamples,
+                                                 double sampleRate)
+{
+    const auto order = juce::jmax (8, (int) std::ceil (std::log2 (sampleRate / 3.0)));
+    const auto size = 1 << order;
+    juce::dsp::FFT fft (order);
+    std::vector<float> window ((size_t) size), work ((size_t) size * 2);
+    std::vector<double> power ((size_t) size / 2 + 1, 0.0);
+    double windowPower = 0.0;
+
+    for (int n = 0; n < size; ++n)
+    {
+        window[(size_t) n] = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::twoPi * (float) n / (float) size);
+        windowPower += (double) window[(size_t) n] * window[(size_t) n];
+    }
+
+    const auto* data = signal.getReadPointer (0);
+    int segments = 0;
+
+    for (int offset = start; offset + size <= start + numSamples; offset += size / 2, ++segments)
+    {
+        std::fill (work.begin(), work.end(), 0.0f);
+
+        for (int n = 0; n < size; ++n)
+            work[(size_t) n] = data[offset + n] * window[(size_t) n];
+
+        fft.performRealOnlyForwardTransform (work.data(), true);
+
+        for (int k = 0; k <= size / 2; ++k)
+            power[(size_t) k] += (double) work[(size_t) (2 * k)] * work[(size_t) (2 * k)]
+                               + (double) work[(size_t) (2 * k + 1)] * work[(size_t) (2 * k + 1)];
+    }
+
+    std::vector<double> levels;
+
+    for (auto centre : octaveCentres())
+    {
+        double sum = 0.0;
+
+        for (int k = 1; k < size / 2; ++k)
+        {
+            const auto hz = (double) k * sampleRate / size;
+
+            if (hz >= centre / std::sqrt (2.0) && hz < centre * std::sqrt (2.0))
+                sum += power[(size_t) k];
+        }
+
+        // Parseval: one-sided bins back to the mean square of the band.
+        const auto meanSquare = segments > 0 ? 2.0 * sum / ((double) segments * size * windowPower) : 0.0;
+        levels.push_back (10.0 * std::log10 (meanSquare + 1.0e-30));
+    }
+
+    return levels;
+}
+
+double SignalMeasure::rmsDecibels (const juce::AudioBuffer<float>& signal, int start, int numSamples)
+{
+    double sum = 0.0;
+    const auto* data = signal.getReadPointer (0);
+
+    for (int n = start; n < start + numSamples; ++n)
+        sum += (double) data[n] * data[n];
+
+    return 10.0 * std::log10 (sum / juce::jmax (1, numSamples) + 1.0e-30);
+}
+
+double SignalMeasure::peakDecibels (const juce::AudioBuffer<float>& signal)
+{
+    double peak = 0.0;
+
+    for (int c = 0; c < signal.getNumChannels(); ++c)
+        for (int n = 0; n < signal.getNumSamples(); ++n)
+            peak = juce::jmax (peak, (double) std::abs (signal.getSample (c, n)));
+
+    return 20.0 * std::log10 (peak + 1.0e-30);
+}
+
+juce::AudioBuffer<float> SignalMeasure::resampled (const juce::AudioBuffer<float>& signal, double fromRate, double toRate)
+{
+    if (fromRate == toRate)
+        return signal;
+
+    const auto ratio = fromRate / toRate;
+    const auto outLength = (int) std::floor (signal.getNumSamples() / ratio);
+
+    // Padded so the interpolator's look-ahead has input to the end.
+    std::vector<float> input ((size_t) signal.getNumSamples() + 1024, 0.0f);
+    std::copy (signal.getReadPointer (0), signal.getReadPointer (0) + signal.getNumSamples(), input.begin());
+
+    juce::AudioBuffer<float> result (1, outLength);
+    juce::WindowedSincInterpolator interpolator;
+    interpolator.process (ratio, input.data(), result.getWritePointer (0), outLength);
+    return result;
+}
+
+juce::AudioBuffer<float> SignalMeasure::guitarAt (double sampleRate, float peakDecibels)
+{
+    return resampled (TestSignals::pluckedStrings (48000.0, peakDecibels), 48000.0, sampleRate);
+}
