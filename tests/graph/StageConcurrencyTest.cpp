@@ -298,3 +298,73 @@ TEST (StageConcurrency, ARestoreOnAHostThreadWhileTheMenusReadTheChoice)
     const auto& selection = processor.getAmpCollection();
     EXPECT_TRUE (! selection.customIrInUse.load() || selection.customIrFilename == customFile.getFullPathName());
 }
+
+TEST (StageConcurrency, HostPreparesOffTheMessageThreadWhileAmpsSwitch)
+{
+    // A host thread prepares for changing configurations and processes blocks in between (the two
+    // never overlap), while the message thread switches amp models and cabinets.
+    TorvoAudioProcessor processor;
+    auto& amps = processor.getAmpCollection();
+
+    if (amps.amps.size() < 2)
+        GTEST_SKIP() << "needs at least two embedded amp models";
+
+    processor.setRateAndBufferSizeDetails (rate, blockSize);
+    processor.prepareToPlay (rate, blockSize);
+
+    constexpr int rounds = 6;
+    std::atomic<bool> finished { false }, notFinite { false };
+    std::atomic<int> preparations { 0 };
+
+    std::thread host ([&]
+    {
+        juce::MidiBuffer midi;
+        float phase = 0.0f;
+
+        for (int round = 0; round < rounds; ++round)
+        {
+            const auto hostRate = (round % 2) == 0 ? 44100.0 : 48000.0;
+            const auto hostBlock = (round % 3) == 0 ? 64 : blockSize;
+            processor.setRateAndBufferSizeDetails (hostRate, hostBlock);
+            processor.prepareToPlay (hostRate, hostBlock);
+            preparations.fetch_add (1);
+
+            juce::AudioBuffer<float> buffer (2, hostBlock);
+
+            for (int block = 0; block < 20; ++block)
+            {
+                for (int i = 0; i < hostBlock; ++i, phase += 0.03f)
+                    for (int channel = 0; channel < 2; ++channel)
+                        buffer.setSample (channel, i, 0.25f * std::sin (phase));
+
+                processor.processBlock (buffer, midi);
+
+                for (int i = 0; i < hostBlock; ++i)
+                    if (! std::isfinite (buffer.getSample (0, i)))
+                        notFinite = true;
+            }
+        }
+
+        finished = true;
+    });
+
+    const auto numFactory = (int) amps.factoryIrs.size();
+    auto* messageManager = juce::MessageManager::getInstance();
+
+    for (int round = 0; ! finished.load(); ++round)
+    {
+        amps.currentAmpIndex = round % (int) amps.amps.size();
+        processor.soundSettingsChanged (true);
+
+        amps.selectedFactoryIr = numFactory > 0 ? round % numFactory : 0;
+        processor.updateCabIr();
+
+        // The host's preparation waits for the message thread, and the graphs prepare their new
+        // stages here.
+        messageManager->runDispatchLoopUntil (1);
+    }
+
+    host.join();
+    EXPECT_EQ (preparations.load(), rounds);
+    EXPECT_FALSE (notFinite.load());
+}
