@@ -1,5 +1,7 @@
 #include "ImpulseResponseLoader.h"
 
+#include "IrRateCorrection.h"
+
 #include <numeric>
 
 ImpulseResponseLoader::Response ImpulseResponseLoader::read (const void* data, size_t dataSize, size_t sizeLimit)
@@ -92,5 +94,12 @@ juce::AudioBuffer<float> ImpulseResponseLoader::prepareForRate (const Response& 
 {
     auto samples = resample (response.samples, response.sampleRate, processingRate);
     normalise (samples);
+
+    // The normalised response's gain depends on the rate; this gives it its gain at 48000 Hz.
+    const auto correction = IrRateCorrection::factorFor (response.samples, response.sampleRate, processingRate);
+
+    if (correction != 1.0f)
+        samples.applyGain (correction);
+
     return samples;
 }

@@ -4,7 +4,8 @@
 
 // Reads impulse responses the way the convolution stages always have: the first channel only,
 // untrimmed, at most sizeLimit samples of the file (0: all), then resampled to the processing
-// rate and normalised to 0.125 / sqrt (sum of squares). Never used on the audio thread.
+// rate and normalised to 0.125 / sqrt (sum of squares), corrected to its level at 48000 Hz.
+// Never used on the audio thread.
 class ImpulseResponseLoader
 {
 public:
@@ -21,7 +22,8 @@ public:
     static Response read (const juce::File& file, size_t sizeLimit);
     static Response read (std::unique_ptr<juce::InputStream> stream, size_t sizeLimit);
 
-    // The response at the processing rate, normalised: the samples the convolution runs.
+    // The response at the processing rate, normalised, with the level correction for the rate
+    // (IrRateCorrection): the samples the convolution runs.
     static juce::AudioBuffer<float> prepareForRate (const Response& response, double processingRate);
 
     static juce::AudioBuffer<float> resample (const juce::AudioBuffer<float>& samples, double sourceRate,

@@ -1,5 +1,6 @@
 // The partitioned convolution gives what juce::dsp::Convolution gives (mono, untrimmed,
 // normalised) for every impulse response the edition ships.
+#include "dsp/IrRateCorrection.h"
 #include "dsp/PartitionedConvolution.h"
 
 #include "EmbeddedResources.h"
@@ -105,6 +106,10 @@ TEST_P (MatchesJuce, OnEveryShippedResponseWithin90Decibels)
         reference.reset();
         convolution.reset();
 
+        // Ours carries the response's level at 48000 Hz on top of JUCE's normalisation.
+        const auto read = ImpulseResponseLoader::read (shipped.data, (size_t) shipped.size, 0);
+        const auto correction = IrRateCorrection::factorFor (read.samples, read.sampleRate, rate);
+
         std::vector<float> ours (input.size()), theirs (input);
 
         for (size_t start = 0; start < input.size(); start += (size_t) block)
@@ -115,6 +120,7 @@ TEST_P (MatchesJuce, OnEveryShippedResponseWithin90Decibels)
             float* channel = theirs.data() + start;
             juce::dsp::AudioBlock<float> piece (&channel, 1, count);
             reference.process (juce::dsp::ProcessContextReplacing<float> (piece));
+            piece.multiplyBy (correction);
         }
 
         auto errorEnergy = 0.0, energy = 0.0;

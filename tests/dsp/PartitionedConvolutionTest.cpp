@@ -1,3 +1,4 @@
+#include "dsp/IrRateCorrection.h"
 #include "dsp/PartitionedConvolution.h"
 
 #include <gtest/gtest.h>
@@ -241,8 +242,11 @@ TEST (PartitionedConvolution, PrepareRebuildsTheLoadedResponseForTheNewRate)
     const auto output = run (convolution, impulse, { 64 }, true);
     const auto expected = directConvolution (impulse, response);
 
+    // At 96 kHz the response carries its level at 48 kHz.
+    const auto correction = IrRateCorrection::factorFor (makeResponse (response, 96000.0).samples, 96000.0, 96000.0);
+
     for (size_t n = 0; n < impulse.size(); ++n)
-        ASSERT_NEAR (output[n], expected[n], 1.0e-6) << n;
+        ASSERT_NEAR (output[n], expected[n] * correction, 1.0e-6) << n;
 }
 
 TEST (PartitionedConvolution, PartitionSizeFollowsBlockAndLength)

@@ -1,5 +1,7 @@
 #include "stages/AmpIr.h"
 #include "stages/CabSimIr.h"
+#include "dsp/ImpulseResponseLoader.h"
+#include "dsp/IrRateCorrection.h"
 
 #include "GraphTestSupport.h"
 
@@ -159,15 +161,21 @@ TEST (IRProcessor, CutsFilesAtFiveSecondsButLoadsDataFromMemoryWhole)
     graphtest::prepareStage (stage, lowRate, blockSize);
     stage.setSoundSettings (settings);
 
+    // Both carry their level at 48000 Hz.
+    const auto correction = [] (const ImpulseResponseLoader::Response& read)
+    {
+        return IrRateCorrection::factorFor (read.samples, read.sampleRate, lowRate);
+    };
+
     std::vector<float> cut (5600, 0.0f);
-    cut[0] = 0.125f;
+    cut[0] = 0.125f * correction (ImpulseResponseLoader::read (file, 5000));
     EXPECT_TRUE (graphtest::waitForImpulseOutput (stage, blockSize, cut));
 
     selection.customIrInUse = false;
     stage.setSoundSettings (settings);
 
     std::vector<float> whole (5600, 0.0f);
-    whole[0] = whole[5500] = 0.125f / std::sqrt (2.0f);
+    whole[0] = whole[5500] = 0.125f / std::sqrt (2.0f) * correction (ImpulseResponseLoader::read (data.getData(), data.getSize(), 0));
     EXPECT_TRUE (graphtest::waitForImpulseOutput (stage, blockSize, whole));
 }
 

@@ -1,4 +1,5 @@
 #include "EmbeddedResources.h"
+#include "dsp/IrRateCorrection.h"
 #include "stages/QX800PreAndPostAmpEq.h"
 
 #include "GraphTestSupport.h"
@@ -104,9 +105,14 @@ TEST (PreAndPostAmpEq, ConvolvesWithTheModelsEmbeddedResponse)
     stage.parameterValue = &master;
     graphtest::prepareStage (stage, sampleRate, blockSize);
 
+    // At the response's own rate it carries its level at 48000 Hz.
+    juce::AudioBuffer<float> samples (1, (int) response.size());
+    samples.copyFrom (0, 0, response.data(), (int) response.size());
+    const auto correction = IrRateCorrection::factorFor (samples, sampleRate, sampleRate);
+
     auto expected = graphtest::normalised (response);
     for (auto& sample : expected)
-        sample *= 10.0f;
+        sample *= 10.0f * correction;
 
     EXPECT_TRUE (graphtest::waitForImpulseOutput (stage, blockSize, expected, 1.0e-3f));
 

@@ -1,4 +1,6 @@
 #include "stages/CabSimIr.h"
+#include "dsp/ImpulseResponseLoader.h"
+#include "dsp/IrRateCorrection.h"
 
 #include "GraphTestSupport.h"
 
@@ -97,11 +99,14 @@ TEST_F (CabinetStage, UserFileIsCutAtFiveSeconds)
     response[0] = 1.0f;
     response[5500] = 1.0f;
 
-    settings->cabIr.overridingIrFileName = temp.writeWav ("long.wav", response, lowRate).getFullPathName();
+    const auto file = temp.writeWav ("long.wav", response, lowRate);
+    settings->cabIr.overridingIrFileName = file.getFullPathName();
     stage = std::make_unique<CabSimIr> (settings, 0.0f, nullptr);
     graphtest::prepareStage (*stage, lowRate, blockSize);
 
+    // The cut response carries its level at 48000 Hz.
+    const auto read = ImpulseResponseLoader::read (file, 5000);
     std::vector<float> cut (5600, 0.0f);
-    cut[0] = 0.125f;
+    cut[0] = 0.125f * IrRateCorrection::factorFor (read.samples, read.sampleRate, lowRate);
     EXPECT_TRUE (graphtest::waitForImpulseOutput (*stage, blockSize, cut));
 }

@@ -1,17 +1,19 @@
 #include "LofiDelay.h"
+#include "ImpulseResponseLoader.h"
+#include "IrRateCorrection.h"
+#include "SignalMeasure.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
 #include <vector>
+
+#include <juce_dsp/juce_dsp.h>
 
 namespace
 {
     constexpr double rate = 1000.0;
     constexpr int blockSize = 64;             // the line is 1064 samples: blocks do not divide it
     constexpr int lineLength = 1064;
-
-    // A one-tap response: normalised to 0.125, then +4 dB on every write.
-    const float tap = 0.125f * std::pow (10.0f, 0.2f);
 
     juce::MemoryBlock oneTapResponse()
     {
@@ -25,6 +27,16 @@ namespace
         }
         return data;
     }
+
+    // A one-tap response: normalised to 0.125, given its level at 48000 Hz, then +4 dB on every write.
+    float correctionAt (double sampleRate)
+    {
+        const auto data = oneTapResponse();
+        const auto response = ImpulseResponseLoader::read (data.getData(), data.getSize(), 0);
+        return IrRateCorrection::factorFor (response.samples, response.sampleRate, sampleRate);
+    }
+
+    const float tap = 0.125f * std::pow (10.0f, 0.2f) * correctionAt (rate);
 
     struct Rig
     {
@@ -289,10 +301,127 @@ TEST (LofiDelay, TheEmbeddedResponseColoursEachEcho)
         spread += std::abs (samples[i]) > 1.0e-4f ? 1 : 0;
     }
 
-    EXPECT_NEAR (energy, (double) (tap * tap), 1.0e-3);
+    const auto writeTap = 0.125f * std::pow (10.0f, 0.2f);   // at 48000 Hz the response keeps its level
+    EXPECT_NEAR (energy, (double) (writeTap * writeTap), 1.0e-3);
     EXPECT_GT (spread, 10);   // a response, not a single tap
     float early = 0.0f;   // nothing audible before the echo is due
     for (size_t i = 1001; i < 49000; ++i)
         early = std::max (early, std::abs (samples[i]));
     EXPECT_LT (early, 1.0e-6f);
+}
+
+
+namespace
+{
+    // The shipped response at a device rate: the delay alone, knobs bound to local values.
+    struct ShippedDelay
+    {
+        explicit ShippedDelay (double sampleRateToUse, float timeToUse, float feedbackToUse)
+            : sampleRate (sampleRateToUse), time (timeToUse), feedback (feedbackToUse)
+        {
+            delay.timeValue = &time;
+            delay.feedbackValue = &feedback;
+            delay.mixValue = &mix;
+            delay.prepare (sampleRate, 512);
+
+            // The convolutions take the response on their own thread and cross-fade into it.
+            juce::Thread::sleep (200);
+        }
+
+        void run (juce::AudioBuffer<float>& signal)
+        {
+            for (int start = 0; start < signal.getNumSamples(); start += 512)
+            {
+                juce::AudioBuffer<float> block (signal.getArrayOfWritePointers(), 1, start,
+                                                juce::jmin (512, signal.getNumSamples() - start));
+                delay.process (block);
+            }
+        }
+
+        double sampleRate;
+        std::atomic<float> time, feedback, mix { 1.0f };
+        LofiDelay delay;
+    };
+
+    // Largest magnitude of the spectrum of `length` samples from `start`: one echo's gain.
+    float peakGain (const juce::AudioBuffer<float>& signal, int start, int length)
+    {
+        const auto order = (int) std::ceil (std::log2 ((double) length));
+        juce::dsp::FFT fft (order);
+        std::vector<float> work ((size_t) (2 << order), 0.0f);
+
+        for (int i = 0; i < length; ++i)
+            work[(size_t) i] = signal.getSample (0, start + i);
+
+        fft.performFrequencyOnlyForwardTransform (work.data());
+        return *std::max_element (work.begin(), work.begin() + (1 << (order - 1)) + 1);
+    }
+
+    const std::vector<double> delayRates { 48000.0, 44100.0, 96000.0, 192000.0 };   // the reference first
+}
+
+TEST (LofiDelay, EachEchoHasTheSameGainBelowOneAtEveryRate)
+{
+    // The first echo of an impulse passed the input colouring once: its gain is the loop gain at
+    // feedback 1, since each feedback pass colours the same way.
+    float reference = 0.0f;
+
+    for (auto sampleRate : delayRates)
+    {
+        SCOPED_TRACE (sampleRate);
+        ShippedDelay rig (sampleRate, 0.1f, 0.0f);
+
+        const auto impulseAt = (int) (0.2 * sampleRate);   // past the fade-ins of the read and the response
+        const auto echoAt = impulseAt + (int) std::lround (0.1 * sampleRate);
+        juce::AudioBuffer<float> signal (1, echoAt + (int) (0.05 * sampleRate));
+        signal.clear();
+        signal.setSample (0, impulseAt, 1.0f);
+        rig.run (signal);
+
+        const auto gain = peakGain (signal, echoAt - 64, (int) (0.04 * sampleRate));
+        EXPECT_LT (gain, 0.97f);
+
+        if (sampleRate == 48000.0)
+            reference = gain;
+        else
+            EXPECT_NEAR (juce::Decibels::gainToDecibels (gain), juce::Decibels::gainToDecibels (reference), 0.1);
+    }
+}
+
+TEST (LofiDelay, FullFeedbackOnAGuitarDecaysAlikeAtEveryRate)
+{
+    // A guitar DI at full feedback, then silence: the echoes fade at the same rate per second
+    // everywhere, and nothing runs away.
+    double referenceDecay = 0.0;
+
+    for (auto sampleRate : delayRates)
+    {
+        SCOPED_TRACE (sampleRate);
+        ShippedDelay rig (sampleRate, 0.3f, 1.0f);
+
+        const auto guitar = SignalMeasure::guitarAt (sampleRate, -6.0f);
+        juce::AudioBuffer<float> signal (1, guitar.getNumSamples() + (int) (6.0 * sampleRate));
+        signal.clear();
+        signal.copyFrom (0, 0, guitar, 0, 0, guitar.getNumSamples());
+        rig.run (signal);
+
+        auto finite = true;
+        for (int n = 0; n < signal.getNumSamples(); ++n)
+            finite = finite && std::isfinite (signal.getSample (0, n));
+
+        ASSERT_TRUE (finite);
+        EXPECT_LT (SignalMeasure::peakDecibels (signal), 6.0);
+
+        // Level one and five seconds after the guitar stops, over one second each.
+        const auto window = (int) sampleRate;
+        const auto early = SignalMeasure::rmsDecibels (signal, guitar.getNumSamples() + window, window);
+        const auto late = SignalMeasure::rmsDecibels (signal, guitar.getNumSamples() + 5 * window - window, window);
+        const auto decayPerSecond = (early - late) / 4.0;
+        EXPECT_GT (decayPerSecond, 0.5);
+
+        if (sampleRate == 48000.0)
+            referenceDecay = decayPerSecond;
+        else
+            EXPECT_NEAR (decayPerSecond, referenceDecay, 0.25);
+    }
 }

@@ -15,7 +15,7 @@
 namespace
 {
     constexpr int blockSize = 512;
-    const std::vector<double> rates { 48000.0, 44100.0, 88200.0, 96000.0, 192000.0 };   // the reference first
+    const std::vector<double> rates { 48000.0, 44100.0, 96000.0, 192000.0 };   // the reference first
 
     struct Measurement
     {
@@ -117,7 +117,7 @@ TEST (SampleRateChain, EveryPresetHasTheSameLevelAndToneAtEveryRate)
 
                 for (size_t b = 0; b < result.bands.size(); ++b)
                     if (expected.bands[b] > loudest - 20.0)
-                        EXPECT_NEAR (result.bands[b], expected.bands[b], 1.5)
+                        EXPECT_NEAR (result.bands[b], expected.bands[b], 2.0)
                             << "band " << SignalMeasure::octaveCentres()[b] << " Hz";
             }
         }

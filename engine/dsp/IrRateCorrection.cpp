@@ -1,0 +1,58 @@
+#include "IrRateCorrection.h"
+
+#include "ImpulseResponseLoader.h"
+
+#include <cmath>
+#include <complex>
+
+namespace
+{
+    // Mean squared magnitude of the normalised response over log-spaced frequencies from 100 Hz
+    // to 5 kHz (at most the Nyquist frequency).
+    double passbandPower (juce::AudioBuffer<float> response, double rate)
+    {
+        constexpr int numFrequencies = 24;
+        ImpulseResponseLoader::normalise (response);
+
+        const auto* data = response.getReadPointer (0);
+        const auto numSamples = response.getNumSamples();
+        double sum = 0.0;
+
+        for (int k = 0; k < numFrequencies; ++k)
+        {
+            const auto hz = juce::jmin (100.0 * std::pow (50.0, (double) k / (numFrequencies - 1)), 0.5 * rate);
+            const auto step = std::polar (1.0, -juce::MathConstants<double>::twoPi * hz / rate);
+            std::complex<double> rotor (1.0, 0.0), value (0.0, 0.0);
+
+            for (int n = 0; n < numSamples; ++n)
+            {
+                value += (double) data[n] * rotor;
+                rotor *= step;
+
+                if ((n & 1023) == 1023)
+                    rotor /= std::abs (rotor);
+            }
+
+            sum += std::norm (value);
+        }
+
+        return sum / numFrequencies;
+    }
+}
+
+float IrRateCorrection::factorFor (const juce::AudioBuffer<float>& response, double responseRate, double processingRate)
+{
+    const auto usable = [] (double rate) { return rate > 0.0 && std::isfinite (rate); };
+
+    if (! usable (responseRate) || ! usable (processingRate) || response.getNumChannels() < 1
+        || response.getNumSamples() < 1 || processingRate == referenceRate)
+        return 1.0f;
+
+    const auto atReference = passbandPower (ImpulseResponseLoader::resample (response, responseRate, referenceRate),
+                                            referenceRate);
+    const auto atRate = passbandPower (ImpulseResponseLoader::resample (response, responseRate, processingRate),
+                                       processingRate);
+    const auto factor = std::sqrt (atReference / atRate);
+
+    return std::isfinite (factor) && factor > 0.0 ? (float) factor : 1.0f;
+}
