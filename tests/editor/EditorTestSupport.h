@@ -95,6 +95,9 @@ namespace EditorTest
             seen.description = alert->getDescription();
             alert->exitModalState (0);
             pumpUntil ([] { return currentAlert() == nullptr; });
+
+            // JUCE deletes a dismissed alert on a later message.
+            pump();
         }
 
         return seen;
@@ -107,6 +110,7 @@ namespace EditorTest
         ASSERT_NE (button, nullptr) << text.toStdString();
         button->triggerClick();
         pumpUntil ([] { return currentAlert() == nullptr; });
+        pump();
     }
 
     // A parameter state with every parameter at its default, but the given plain values.
