@@ -581,6 +581,17 @@ void TorvoAudioProcessor::settleCabinetChoice()
     cabinetNotice.post (ampCollection.settleCabinetChoice(), ampCollection.customIrFilename.get());
 }
 
+bool TorvoAudioProcessor::haveStagesSettled() const
+{
+    for (const auto* graph : { pedalGraph.get(), ampGraph.get() })
+        for (const auto* node : graph->getNodes())
+            if (const auto* stage = dynamic_cast<const TorvoAudioProcessorBase*> (node->getProcessor()))
+                if (! stage->isSettled())
+                    return false;
+
+    return true;
+}
+
 void TorvoAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto xml = apvts.copyState().createXml();

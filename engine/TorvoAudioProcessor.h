@@ -74,6 +74,9 @@ public:
     // (after a preset or a state wrote the choice).
     void settleCabinetChoice();
 
+    // True when every stage of both graphs has settled (TorvoAudioProcessorBase::isSettled).
+    bool haveStagesSettled() const;
+
     juce::AudioProcessorValueTreeState& getValueTreeState() noexcept          { return apvts; }
     AmpCollection& getAmpCollection() noexcept                                { return ampCollection; }
     const AmpCollection& getAmpCollection() const noexcept                    { return ampCollection; }

@@ -46,6 +46,10 @@ public:
     // Audio thread: a response runs (or is fading in).
     bool hasResponse() const noexcept   { return current != nullptr; }
 
+    // A handed-over response waits to be taken, or the cross-fade to one runs. Ask where process
+    // runs, or while it does not run.
+    bool isChanging() const noexcept    { return pending.load (std::memory_order_acquire) != nullptr || fading; }
+
     // The length in samples at the processing rate of the response last handed over (0: none).
     int getResponseLength() const noexcept { return handedOverLength.load (std::memory_order_acquire); }
 

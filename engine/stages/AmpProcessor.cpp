@@ -205,6 +205,11 @@ void AmpProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
     runChangeGuard (buffer);
 }
 
+bool AmpProcessor::isSettled() const
+{
+    return pending.load() == nullptr && changeState.load() == 0;
+}
+
 void AmpProcessor::runChangeGuard (juce::AudioBuffer<float>& buffer) noexcept
 {
     int state = changeState.load();

@@ -26,6 +26,9 @@ public:
     // here and taken over by the audio thread at the start of its next block.
     void setSoundSettings (std::shared_ptr<SoundSettings> settings) override;
 
+    // False while a new definition waits or the mute after one runs.
+    bool isSettled() const override;
+
     using Multipliers = std::array<float, 5>;
 
     // int (definitionFactor x k), k = 1 up to 48 kHz, 0.5 up to 96 kHz, 0.25 above.

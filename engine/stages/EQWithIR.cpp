@@ -91,6 +91,12 @@ void EQWithIR::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
     dryWet.processConvolved (block, maxBlockSize, &convolution, g);
 }
 
+bool EQWithIR::isSettled() const
+{
+    const auto useLow = parameterValue != nullptr && parameterValue->load (std::memory_order_relaxed) < 0.5f;
+    return ! (useLow ? lowConvolution : highConvolution).isChanging();
+}
+
 void EQWithIR::reset()
 {
     dryWet.reset();

@@ -33,6 +33,9 @@ public:
 
     Gains getGains() const noexcept { return gains.load(); }
 
+    // Only the convolution on the knob's side runs, so only it can take a new response.
+    bool isSettled() const override;
+
     // Posts the named response for `target`'s convolution: "memory:" names are embedded
     // resources, limited to the definition's eqSampleLimit; other names are file paths, loaded
     // whole. A name that yields nothing readable loads nothing; the convolution is reset after.

@@ -92,6 +92,11 @@ void IRProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuff
     buffer.applyGain (1.0f + gain.load (std::memory_order_relaxed));
 }
 
+bool IRProcessor::isSettled() const
+{
+    return ! convolution.isChanging();
+}
+
 void IRProcessor::reset()
 {
     if (maxBlockSize > 0)

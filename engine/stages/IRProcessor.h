@@ -27,6 +27,8 @@ public:
     // True once loadIr has handed the convolution a readable response.
     bool hasPostedResponse() const noexcept { return responsePosted.load(); }
 
+    bool isSettled() const override;
+
 protected:
     // Read once per block by the audio thread.
     std::atomic<float> gain;

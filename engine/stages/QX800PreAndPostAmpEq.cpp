@@ -80,6 +80,11 @@ void QX800PreAndPostAmpEq::processBlock (juce::AudioBuffer<float>& buffer, juce:
     dryWet.processConvolved (block, maxBlockSize, &convolution, g);
 }
 
+bool QX800PreAndPostAmpEq::isSettled() const
+{
+    return ! (parameterValue != nullptr && parameterValue->load (std::memory_order_relaxed) > 0.5f && convolution.isChanging());
+}
+
 void QX800PreAndPostAmpEq::setSoundSettings (std::shared_ptr<SoundSettings> settings)
 {
     TorvoAudioProcessorBase::setSoundSettings (settings);

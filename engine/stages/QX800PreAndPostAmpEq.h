@@ -22,6 +22,9 @@ public:
 
     void setSoundSettings (std::shared_ptr<SoundSettings> settings) override;
 
+    // The convolution runs only above the knob's middle, so only then can it take a new response.
+    bool isSettled() const override;
+
     // "memory:" + the embedded response for the amp model's name, or empty for a model
     // without one.
     static juce::String getResponseName (const SoundSettings* settings);

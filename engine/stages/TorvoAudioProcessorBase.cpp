@@ -35,3 +35,8 @@ void TorvoAudioProcessorBase::setSoundSettings (std::shared_ptr<SoundSettings> s
 {
     soundSettings = std::move (settings);
 }
+
+bool TorvoAudioProcessorBase::isSettled() const
+{
+    return true;
+}

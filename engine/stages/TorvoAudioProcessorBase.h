@@ -35,6 +35,11 @@ public:
     // Hands a newly selected amp definition to the stage (message thread or preparation).
     virtual void setSoundSettings (std::shared_ptr<SoundSettings> settings);
 
+    // True once what the stage was given is in place: the impulse responses of the convolutions
+    // that run are loaded, no mute after a new amp definition is running. Offline renders wait
+    // for it; ask on the thread that runs the stage, or while it does not run.
+    virtual bool isSettled() const;
+
 protected:
     std::shared_ptr<SoundSettings> soundSettings;
 

@@ -1,3 +1,5 @@
+#include "TestSignals.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -25,6 +27,17 @@ namespace
         return run;
     }
 
+    juce::File writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double rate)
+    {
+        juce::WavAudioFormat wav;
+        file.deleteFile();
+        auto stream = file.createOutputStream();
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (stream.release(), rate, (unsigned) buffer.getNumChannels(), 24, {}, 0));
+        writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+        return file;
+    }
+
     juce::File writeSine (const juce::File& file, double rate, int channels, int length)
     {
         juce::AudioBuffer<float> buffer (channels, length);
@@ -32,12 +45,7 @@ namespace
             for (int c = 0; c < channels; ++c)
                 buffer.setSample (c, i, 0.25f * std::sin (juce::MathConstants<float>::twoPi * 220.0f * (float) i / (float) rate));
 
-        juce::WavAudioFormat wav;
-        file.deleteFile();
-        auto stream = file.createOutputStream();
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.release(), rate, (unsigned) channels, 24, {}, 0));
-        writer->writeFromAudioSampleBuffer (buffer, 0, length);
-        return file;
+        return writeWav (file, buffer, rate);
     }
 
     class RenderToolTest : public ::testing::Test
@@ -136,5 +144,34 @@ TEST_F (RenderToolTest, EditionChoiceRunsThatEditionsBuild)
         const auto run = runTool (arguments);
         EXPECT_EQ (run.exitCode, 2) << run.output;
         EXPECT_TRUE (run.output.contains ("edition")) << run.output;
+    }
+}
+
+TEST_F (RenderToolTest, TwoRendersOfOneInputAreIdentical)
+{
+    // Six seconds of a hot guitar DI: chords, chugs and single notes through the "Lead" presets,
+    // whose cabinet and tone-band responses load in the background.
+    const auto di = TestSignals::humbuckerDi (48000.0);
+    juce::AudioBuffer<float> part (1, 6 * 48000);
+    part.copyFrom (0, 0, di, 0, 3 * 48000, part.getNumSamples());
+    writeWav (inFile.getFile(), part, 48000.0);
+
+    for (const auto* amp : { "0", "3" })
+    {
+        SCOPED_TRACE (juce::String ("amp ") + amp);
+        juce::TemporaryFile second (".wav");
+        juce::MemoryBlock renders[2];
+        const juce::File outputs[] = { outFile.getFile(), second.getFile() };
+
+        for (int i = 0; i < 2; ++i)
+        {
+            const auto run = runTool ({ "--in", inFile.getFile().getFullPathName(), "--out", outputs[i].getFullPathName(),
+                                        "--amp", amp, "--preset", "2", "--preroll", "0.1" });
+            ASSERT_EQ (run.exitCode, 0) << run.output;
+            ASSERT_TRUE (outputs[i].loadFileAsData (renders[i]));
+        }
+
+        EXPECT_GT (renders[0].getSize(), (size_t) part.getNumSamples() * 6);
+        EXPECT_TRUE (renders[0] == renders[1]) << "the two renders differ";
     }
 }

@@ -39,6 +39,98 @@ namespace
     }
 }
 
+namespace
+{
+    juce::AudioBuffer<float> scaledToPeak (const std::vector<double>& mix, float peakDecibels)
+    {
+        double peak = 0.0;
+
+        for (auto value : mix)
+            peak = juce::jmax (peak, std::abs (value));
+
+        const auto scale = peak > 0.0 ? juce::Decibels::decibelsToGain ((double) peakDecibels) / peak : 0.0;
+        juce::AudioBuffer<float> result (1, (int) mix.size());
+
+        for (size_t n = 0; n < mix.size(); ++n)
+            result.setSample (0, (int) n, (float) (mix[n] * scale));
+
+        return result;
+    }
+
+    // A humbucker's coil and cable: a second-order low-pass with a resonance (RBJ form).
+    void pickupResonance (std::vector<double>& signal, double sampleRate, double hz, double q)
+    {
+        const auto w = juce::MathConstants<double>::twoPi * hz / sampleRate;
+        const auto alpha = std::sin (w) / (2.0 * q), c = std::cos (w);
+        const auto a0 = 1.0 + alpha;
+        const auto b0 = (1.0 - c) / 2.0 / a0, b1 = (1.0 - c) / a0, b2 = b0;
+        const auto a1 = -2.0 * c / a0, a2 = (1.0 - alpha) / a0;
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+
+        for (auto& value : signal)
+        {
+            const auto y = b0 * value + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1; x1 = value; y2 = y1; y1 = y;
+            value = y;
+        }
+    }
+}
+
+juce::AudioBuffer<float> TestSignals::humbuckerDi (double sampleRate, float peakDecibels)
+{
+    std::vector<double> mix ((size_t) (16.5 * sampleRate), 0.0);
+    juce::Random random (20261215);
+
+    auto strum = [&] (double at, std::initializer_list<double> strings, double ring, double velocity, bool up)
+    {
+        const std::vector<double> hz (strings);
+
+        for (size_t i = 0; i < hz.size(); ++i)
+        {
+            const auto order = up ? hz.size() - 1 - i : i;
+            pluck (mix, sampleRate, at + 0.011 * (double) order, hz[i], velocity * (1.0 - 0.04 * (double) order), ring, random);
+        }
+    };
+
+    // Open E, C, G, D: down and up strums, four bars.
+    const std::initializer_list<double> chords[] = {
+        { 82.41, 123.47, 164.81, 207.65, 246.94, 329.63 },
+        { 130.81, 164.81, 196.0, 261.63, 329.63 },
+        { 98.0, 123.47, 146.83, 196.0, 246.94, 392.0 },
+        { 146.83, 220.0, 293.66, 369.99 },
+    };
+
+    for (int bar = 0; bar < 4; ++bar)
+        for (int beat = 0; beat < 4; ++beat)
+            strum (bar * 1.2 + beat * 0.3, chords[bar], beat == 3 ? 0.6 : 0.3, beat % 2 == 0 ? 1.0 : 0.7, beat % 2 == 1);
+
+    // Palm-muted power chords (E5, G5, A5): short, hard picked.
+    const double fifths[][2] = { { 82.41, 123.47 }, { 98.0, 146.83 }, { 110.0, 164.81 } };
+
+    for (int i = 0; i < 24; ++i)
+    {
+        const auto& chord = fifths[(i / 8) % 3];
+        strum (4.8 + i * 0.125, { chord[0], chord[1], chord[0] * 2.0 }, 0.09, i % 4 == 0 ? 1.0 : 0.8, false);
+    }
+
+    // Single notes across the neck, then a lead phrase high up, let ring.
+    const double notes[] = { 164.81, 196.0, 220.0, 246.94, 293.66, 329.63, 392.0, 440.0 };
+
+    for (int i = 0; i < 8; ++i)
+        pluck (mix, sampleRate, 8.0 + i * 0.25, notes[i], 0.9, 0.26, random);
+
+    const double lead[] = { 587.33, 659.26, 783.99, 659.26, 587.33, 493.88, 440.0, 587.33 };
+
+    for (int i = 0; i < 8; ++i)
+        pluck (mix, sampleRate, 10.2 + i * 0.35, lead[i], 1.0, i == 7 ? 1.6 : 0.36, random);
+
+    // Final open E chord, left to ring out.
+    strum (13.4, chords[0], 2.9, 1.0, false);
+
+    pickupResonance (mix, sampleRate, 2800.0, 1.6);
+    return scaledToPeak (mix, peakDecibels);
+}
+
 juce::AudioBuffer<float> TestSignals::pluckedStrings (double sampleRate, float peakDecibels)
 {
     const auto seconds = chordSeconds + 2.0;
@@ -61,18 +153,7 @@ juce::AudioBuffer<float> TestSignals::pluckedStrings (double sampleRate, float p
     for (int i = 0; i < 5; ++i)
         pluck (mix, sampleRate, chordSeconds + 0.4 * i, notes[i], 1.0, i == 4 ? 0.4 - 0.005 : 0.4, random);
 
-    double peak = 0.0;
-
-    for (auto value : mix)
-        peak = juce::jmax (peak, std::abs (value));
-
-    const auto scale = peak > 0.0 ? juce::Decibels::decibelsToGain ((double) peakDecibels) / peak : 0.0;
-    juce::AudioBuffer<float> result (1, (int) mix.size());
-
-    for (size_t n = 0; n < mix.size(); ++n)
-        result.setSample (0, (int) n, (float) (mix[n] * scale));
-
-    return result;
+    return scaledToPeak (mix, peakDecibels);
 }
 
 juce::AudioBuffer<float> TestSignals::tones (double sampleRate, int numSamples, const std::vector<double>& frequencies,

@@ -1,7 +1,10 @@
 #include "VoicingMeter.h"
 #include "Edition.h"
 #include "EmbeddedResources.h"
+#include "OfflineSettle.h"
 #include "TestSignals.h"
+
+#include <ebur128.h>
 
 #include <algorithm>
 
@@ -45,7 +48,8 @@ namespace
 class VoicingMeter::Session
 {
 public:
-    explicit Session (int model)
+    // With preset >= 0 that factory preset is in place before the processor is prepared.
+    explicit Session (int model, int preset = -1)
     {
         juce::AudioProcessor::BusesLayout layout;
         layout.inputBuses.add (juce::AudioChannelSet::mono());
@@ -55,10 +59,15 @@ public:
         processor.setNonRealtime (true);
 
         processor.getAmpCollection().currentAmpIndex = model;
+
+        if (auto s = settings(); s != nullptr && preset >= 0 && (size_t) preset < s->presets.size())
+            s->currentPreset = preset;
+
         processor.soundSettingsChanged (true);
         processor.applyCurrentPreset();
         processor.prepareToPlay (sampleRate, blockSize);
-        settle (0.3);
+        OfflineSettle::run (processor, blockSize);
+        silence (0.5);
     }
 
     ~Session() { processor.releaseResources(); }
@@ -113,19 +122,26 @@ public:
             nodes[i]->setBypassed (bypassed);
     }
 
-    // Runs silent blocks for about wallSeconds of real time (loads and the amp stage's mute finish
-    // on the clock), then a further half second of silence to let cross-fades and tails pass.
+    // Runs silent blocks for at least wallSeconds of real time and until every stage has settled
+    // (loads and the amp stage's mute finish on the clock), then half a second of silence to let
+    // cross-fades and tails pass.
     void settle (double wallSeconds)
     {
-        const auto until = juce::Time::getMillisecondCounterHiRes() + wallSeconds * 1000.0;
+        const auto start = juce::Time::getMillisecondCounterHiRes();
 
-        while (juce::Time::getMillisecondCounterHiRes() < until)
+        while (juce::Time::getMillisecondCounterHiRes() < start + wallSeconds * 1000.0
+               || (! processor.haveStagesSettled() && juce::Time::getMillisecondCounterHiRes() < start + 10000.0))
         {
             process (nullptr, 0);
             juce::Thread::sleep (10);
         }
 
-        for (int i = 0; i < (int) (0.5 * sampleRate) / blockSize; ++i)
+        silence (0.5);
+    }
+
+    void silence (double seconds)
+    {
+        for (int i = 0; i < (int) (seconds * sampleRate) / blockSize; ++i)
             process (nullptr, 0);
     }
 
@@ -207,6 +223,7 @@ VoicingMeter::ModelResult VoicingMeter::measureModel (int model, const Options& 
     result.name = getModelName (model);
 
     const auto pluck = TestSignals::pluckedStrings (sampleRate);
+    const auto humbucker = options.levels ? TestSignals::humbuckerDi (sampleRate) : juce::AudioBuffer<float>();
     float phase = 0.0f;
     auto run = [&session] (const juce::AudioBuffer<float>& in, int n) { return session.run (in, n); };
 
@@ -222,8 +239,8 @@ VoicingMeter::ModelResult VoicingMeter::measureModel (int model, const Options& 
 
         if (options.levels)
         {
-            session.applyPreset (p);
-            const auto out = session.run (pluck, pluck.getNumSamples() + (int) (0.5 * sampleRate));
+            Session fresh (model, p);
+            const auto out = fresh.run (pluck, pluck.getNumSamples() + (int) (0.5 * sampleRate));
             row.peakDecibels = toDecibels (peakOf (out, 0, out.getNumSamples()));
             row.rmsDecibels = toDecibels (out.getRMSLevel (0, 0, pluck.getNumSamples()));
 
@@ -231,6 +248,15 @@ VoicingMeter::ModelResult VoicingMeter::measureModel (int model, const Options& 
             for (int n = 0; n < out.getNumSamples(); ++n)
                 sum += out.getSample (0, n);
             row.dcDecibels = toDecibels (std::abs (sum / out.getNumSamples()));
+
+            Session hot (model, p);
+            const auto di = hot.run (humbucker, humbucker.getNumSamples() + (int) (0.5 * sampleRate));
+            row.diPeakDecibels = toDecibels (peakOf (di, 0, di.getNumSamples()));
+            row.diLoudness = integratedLoudness (di);
+
+            for (int c = 0; c < di.getNumChannels(); ++c)
+                for (int n = 0; n < di.getNumSamples(); ++n)
+                    row.diClippedSamples += std::abs (di.getSample (c, n)) >= 1.0f ? 1 : 0;
         }
 
         if (options.residual)
@@ -504,15 +530,38 @@ float VoicingMeter::shapeDifference (const CabinetRow& a, const CabinetRow& b)
     return (float) std::sqrt (juce::jmax (0.0, squares / count - mean * mean));
 }
 
+float VoicingMeter::integratedLoudness (const juce::AudioBuffer<float>& audio)
+{
+    const auto channels = audio.getNumChannels();
+    auto* state = ebur128_init ((unsigned) juce::jmax (1, channels), (unsigned long) sampleRate, EBUR128_MODE_I);
+
+    if (state == nullptr)
+        return -200.0f;
+
+    std::vector<float> interleaved ((size_t) (audio.getNumSamples() * channels));
+
+    for (int n = 0; n < audio.getNumSamples(); ++n)
+        for (int c = 0; c < channels; ++c)
+            interleaved[(size_t) (n * channels + c)] = audio.getSample (c, n);
+
+    double loudness = -HUGE_VAL;
+    ebur128_add_frames_float (state, interleaved.data(), (size_t) audio.getNumSamples());
+    ebur128_loudness_global (state, &loudness);
+    ebur128_destroy (&state);
+    return std::isfinite (loudness) ? (float) loudness : -200.0f;
+}
+
 juce::AudioBuffer<float> VoicingMeter::render (int model, const juce::String& presetName,
                                                const juce::AudioBuffer<float>& input, double tailSeconds)
 {
-    Session session (model);
-    const auto settings = session.settings();
+    int preset = -1;
+    const auto& amps = catalogue.getAmpCollection().amps;
 
-    for (int p = 0; p < (int) settings->presets.size(); ++p)
-        if (settings->presets[(size_t) p]->name == presetName && ! settings->presets[(size_t) p]->isUserPreset)
-            session.applyPreset (p);
+    if (model >= 0 && (size_t) model < amps.size())
+        for (int p = 0; p < (int) amps[(size_t) model]->presets.size(); ++p)
+            if (amps[(size_t) model]->presets[(size_t) p]->name == presetName && ! amps[(size_t) model]->presets[(size_t) p]->isUserPreset)
+                preset = p;
 
+    Session session (model, preset);
     return session.run (input, input.getNumSamples() + (int) (tailSeconds * sampleRate));
 }

@@ -10,6 +10,8 @@
 // plucked-string signal, distortion, tone-knob ranges, DC and the residual after the input stops.
 // New amp definitions mute the amp stage for a while of wall-clock time and impulse responses load
 // on background threads, so every change is followed by a short real-time wait before measuring.
+// Levels are measured through a processor prepared with the preset in place (OfflineSettle), so
+// that they come out the same on every run.
 class VoicingMeter
 {
 public:
@@ -35,6 +37,9 @@ public:
         float peakDecibels = 0, rmsDecibels = 0;    // plucked strings through the preset as it stands
         float dcDecibels = 0;                       // mean of the output over that run
         float residualDecibels = 0;                 // peak 2 to 2.25 s after the input stops, pedals off
+        float diPeakDecibels = 0;                   // TestSignals::humbuckerDi through the preset as it stands
+        float diLoudness = 0;                       // its integrated loudness (ITU-R BS.1770), LUFS
+        int diClippedSamples = 0;                   // its output samples at or over full scale
         std::array<float, 3> thdPercent {};         // 1 kHz, the preset with "drive" at each of drives
     };
 
@@ -81,6 +86,9 @@ public:
     // Renders the input through a preset as it stands (stereo output, input length plus tailSeconds).
     juce::AudioBuffer<float> render (int model, const juce::String& presetName, const juce::AudioBuffer<float>& input,
                                      double tailSeconds);
+
+    // Integrated loudness (ITU-R BS.1770, libebur128) of a buffer at sampleRate, LUFS; -200 for silence.
+    static float integratedLoudness (const juce::AudioBuffer<float>& audio);
 
 private:
     class Session;

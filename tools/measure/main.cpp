@@ -7,10 +7,10 @@
 
 #include <iostream>
 
-// torvo_measure [--model N] [--docs folder]
+// torvo_measure [--model N] [--levels] [--docs folder]
 // Prints the voicing measurements of every amp model (or one); with --docs also writes a short
 // example per model through its "Lead" preset (FLAC), its spectrum (PNG), the cabinet curves and
-// a README table into the folder.
+// a README table into the folder. --levels measures the preset levels alone.
 namespace
 {
     juce::String fixed (float value, int decimals, int width)
@@ -25,18 +25,26 @@ namespace
         const juce::String bar = markdown ? " | " : "  ";
 
         if (markdown)
-            text << "| preset | peak dBFS | RMS dBFS | DC dBFS | residual dBFS | THD % drive 0 / 0.5 / 1 |\n"
-                 << "|---|---|---|---|---|---|\n";
+            text << "| preset | hot DI peak dBFS | hot DI LUFS | peak dBFS | RMS dBFS | DC dBFS | residual dBFS | THD % drive 0 / 0.5 / 1 |\n"
+                 << "|---|---|---|---|---|---|---|---|\n";
         else
-            text << m.name << "\n  preset      peak   RMS     DC      residual   THD% drive 0 / 0.5 / 1\n";
+            text << m.name << "\n  preset      DI peak  DI LUFS  clipped  peak   RMS     DC      residual   THD% drive 0 / 0.5 / 1\n";
 
         for (const auto& p : m.presets)
-            text << (markdown ? "| " : "  ") << p.name.paddedRight (' ', 9) << bar << fixed (p.peakDecibels, 1, 6)
+        {
+            text << (markdown ? "| " : "  ") << p.name.paddedRight (' ', 9) << bar << fixed (p.diPeakDecibels, 1, 6)
+                 << bar << fixed (p.diLoudness, 1, 6);
+
+            if (! markdown)
+                text << bar << juce::String (p.diClippedSamples).paddedLeft (' ', 6);
+
+            text << bar << fixed (p.peakDecibels, 1, 6)
                  << bar << fixed (p.rmsDecibels, 1, 6) << bar << fixed (p.dcDecibels, 0, 6) << bar
                  << fixed (p.residualDecibels, 0, 6) << bar << fixed (p.thdPercent[0], 1, 5) << " /"
                  << fixed (p.thdPercent[1], 1, 5) << " /" << fixed (p.thdPercent[2], 1, 5) << (markdown ? " |" : "") << "\n";
+        }
 
-        text << (markdown ? "| knob defaults | | | | | " : "  defaults (every knob 0.5)                      ")
+        text << (markdown ? "| knob defaults | | | | | | | " : "  defaults (every knob 0.5)                                                 ")
              << fixed (m.defaultThdPercent[0], 1, 5) << " /" << fixed (m.defaultThdPercent[1], 1, 5) << " /"
              << fixed (m.defaultThdPercent[2], 1, 5) << (markdown ? " |" : "") << "\n";
 
@@ -179,16 +187,19 @@ int main (int argc, char** argv)
 
     int onlyModel = -1;
     juce::File docs;
+    VoicingMeter::Options options;
 
     for (int i = 0; i < args.size(); ++i)
     {
         if (args[i] == "--model" && i + 1 < args.size() && args[i + 1].containsOnly ("0123456789"))
             onlyModel = args[++i].getIntValue();
+        else if (args[i] == "--levels")
+            options.residual = options.presetDistortion = options.defaultDistortion = options.tone = false;
         else if (args[i] == "--docs" && i + 1 < args.size())
             docs = juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]);
         else
         {
-            std::cerr << "usage: torvo_measure [--model N] [--docs folder]\n";
+            std::cerr << "usage: torvo_measure [--model N] [--levels] [--docs folder]\n";
             return 2;
         }
     }
@@ -201,7 +212,7 @@ int main (int argc, char** argv)
         if (onlyModel >= 0 && m != onlyModel)
             continue;
 
-        results.push_back (meter.measureModel (m, {}));
+        results.push_back (meter.measureModel (m, options));
         std::cout << modelTable (results.back(), false) << "\n" << std::flush;
     }
 

@@ -1,4 +1,5 @@
 #include "RenderTool.h"
+#include "OfflineSettle.h"
 
 #include "TorvoAudioProcessor.h"
 
@@ -193,17 +194,20 @@ juce::String RenderTool::render (const Options& options)
     juce::AudioBuffer<float> block (2, options.blockSize);
     juce::MidiBuffer midi;
 
-    // Pre-roll of silence at real-time pace: the stages load their responses in the background
-    // and the amp stage's mute after a new amp definition runs on the clock.
-    const auto prerollBlocks = (int) std::ceil (options.prerollSeconds * sampleRate / options.blockSize);
-    const auto blockMillis = 1000.0 * options.blockSize / sampleRate;
+    // A fixed number of blocks before the input: two renders of one input give the same output.
+    if (! OfflineSettle::run (processor, options.blockSize, settleTimeoutSeconds))
+        return "the processor did not settle within " + juce::String (settleTimeoutSeconds) + " s";
 
-    for (int i = 0; i < prerollBlocks; ++i)
+    auto processSilence = [&]
     {
         block.clear();
         processor.processBlock (block, midi);
-        juce::Thread::sleep (juce::jmax (1, juce::roundToInt (blockMillis)));
-    }
+    };
+
+    const auto prerollBlocks = (int) std::ceil (options.prerollSeconds * sampleRate / options.blockSize);
+
+    for (int i = 0; i < prerollBlocks; ++i)
+        processSilence();
 
     options.output.deleteFile();
     auto stream = options.output.createOutputStream();

@@ -27,4 +27,7 @@ public:
     static juce::String render (const Options& options);
 
     static juce::String usage();
+
+    // Longest wait for the stages to settle.
+    static constexpr double settleTimeoutSeconds = 60.0;
 };

@@ -1,0 +1,31 @@
+#include "OfflineSettle.h"
+
+#include "TorvoAudioProcessor.h"
+#include "stages/AmpProcessor.h"
+
+bool OfflineSettle::run (TorvoAudioProcessor& processor, int blockSize, double timeoutSeconds)
+{
+    juce::AudioBuffer<float> block (juce::jmax (2, processor.getTotalNumOutputChannels()), juce::jmax (1, blockSize));
+    juce::MidiBuffer midi;
+
+    auto processSilence = [&]
+    {
+        block.clear();
+        processor.processBlock (block, midi);
+    };
+
+    processSilence();
+    juce::Thread::sleep ((int) AmpProcessor::muteMs + 50);
+
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutSeconds * 1000.0;
+
+    for (processSilence(); ! processor.haveStagesSettled(); processSilence())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > deadline)
+            return false;
+
+        juce::Thread::sleep (5);
+    }
+
+    return true;
+}
