@@ -277,3 +277,35 @@ TEST_F (CabinetFixture, AStageThatHoldsNoResponseTakesAFactoryCabinetNotTheBareS
         EXPECT_TRUE (graphtest::waitForImpulseOutput (fresh, blockSize, normalised (c.expected)));
     }
 }
+
+TEST_F (CabinetFixture, TellsWhenItsResponseIsInPlace)
+{
+    // Chosen before preparation: built while the stage is prepared, in place for the first block.
+    selection.selectedFactoryIr = 1;
+    stage.setSoundSettings (settings);
+    graphtest::prepareStage (stage, rate, blockSize);
+    EXPECT_TRUE (stage.isSettled());
+    EXPECT_LE (graphtest::maxDifference (graphtest::impulseOutput (stage, blockSize, (int) responseB.size()),
+                                         normalised (responseB)), 1.0e-4f);
+
+    // Another cabinet: not settled until a block has taken it and JUCE has built it.
+    select (0, false);
+    EXPECT_FALSE (stage.isSettled());
+
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 20000.0;
+
+    while (! stage.isSettled() && juce::Time::getMillisecondCounterHiRes() < deadline)
+    {
+        graphtest::runSilence (stage, blockSize, 1);
+        juce::Thread::sleep (2);
+    }
+
+    ASSERT_TRUE (stage.isSettled());
+    stage.reset();
+    EXPECT_LE (graphtest::maxDifference (graphtest::impulseOutput (stage, blockSize, (int) responseA.size()),
+                                         normalised (responseA)), 1.0e-4f);
+
+    // The same cabinet once more: nothing to load, still settled.
+    select (0, false);
+    EXPECT_TRUE (stage.isSettled());
+}

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace
 {
     VoicingMeter& meter()
@@ -31,6 +33,8 @@ TEST_P (ModelVoicing, MeetsLevelDistortionToneAndTailTargets)
     {
         SCOPED_TRACE (preset.name.toStdString());
         EXPECT_LE (preset.peakDecibels, -1.0f) << "clips";
+        EXPECT_LE (preset.diPeakDecibels, -1.0f) << "a hot humbucker DI drives the output to full scale";
+        EXPECT_EQ (preset.diClippedSamples, 0);
         EXPECT_GE (preset.rmsDecibels, -30.0f) << "too quiet";
         EXPECT_LT (preset.dcDecibels, -60.0f);
         EXPECT_LT (preset.residualDecibels, -90.0f) << "still sounding two seconds after the input stopped";
@@ -66,6 +70,49 @@ TEST_P (ModelVoicing, MeetsLevelDistortionToneAndTailTargets)
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryModel, ModelVoicing, ::testing::Range (0, 4));
+
+// Switching factory presets, also across amp models, does not jump in level: a hot humbucker DI
+// through every factory preset of the edition lies within 4 LU (integrated, ITU-R BS.1770).
+TEST (Voicing, FactoryPresetsAreLevelMatched)
+{
+    VoicingMeter::Options options;
+    options.residual = options.presetDistortion = options.defaultDistortion = options.tone = false;
+    float quietest = 0.0f, loudest = -200.0f;
+    juce::String quietestName, loudestName;
+
+    for (int model = 0; model < meter().getNumModels(); ++model)
+    {
+        const auto result = meter().measureModel (model, options);
+
+        for (const auto& preset : result.presets)
+        {
+            EXPECT_GT (preset.diLoudness, -30.0f) << result.name << " " << preset.name << " is nearly silent";
+
+            if (preset.diLoudness < quietest)
+                std::tie (quietest, quietestName) = std::make_tuple (preset.diLoudness, result.name + " " + preset.name);
+
+            if (preset.diLoudness > loudest)
+                std::tie (loudest, loudestName) = std::make_tuple (preset.diLoudness, result.name + " " + preset.name);
+        }
+    }
+
+    EXPECT_LE (loudest - quietest, 4.0f) << loudestName << " at " << loudest << " LUFS, " << quietestName << " at " << quietest;
+}
+
+TEST (Voicing, LoudnessFollowsTheStandard)
+{
+    // BS.1770: a full-scale 1 kHz sine in one channel reads -3.01 LUFS; at -20 dBFS in both
+    // channels it reads -20 LUFS.
+    juce::AudioBuffer<float> sine (2, (int) (5 * VoicingMeter::sampleRate));
+
+    for (int n = 0; n < sine.getNumSamples(); ++n)
+        for (int c = 0; c < 2; ++c)
+            sine.setSample (c, n, 0.1f * std::sin (juce::MathConstants<float>::twoPi * 1000.0f * (float) n / (float) VoicingMeter::sampleRate));
+
+    EXPECT_NEAR (VoicingMeter::integratedLoudness (sine), -20.0f, 0.2f);
+    sine.clear();
+    EXPECT_EQ (VoicingMeter::integratedLoudness (sine), -200.0f);
+}
 
 TEST (Voicing, DriveSpansCleanToSaturated)
 {

@@ -9,7 +9,7 @@ struct TestSignals
     static juce::AudioBuffer<float> pluckedStrings (double sampleRate, float peakDecibels = -12.0f);
 
     // A hot humbucker DI, about 16 s: strummed open and barre chords, palm-muted chugs, single
-    // notes and a lead phrase with bends, through a pickup resonance near 2.8 kHz; mono, peak
+    // notes and a lead phrase, through a pickup resonance near 2.8 kHz; mono, peak
     // -6 dBFS. Reproducible: the same samples on every call.
     static juce::AudioBuffer<float> humbuckerDi (double sampleRate, float peakDecibels = -6.0f);
 

@@ -132,6 +132,10 @@ namespace
                << "Test signal: synthesised plucked strings (two strummed chords, then single notes), peak -12 dBFS.\n"
                << "Each `<model>-lead.flac` is that signal through the model's \"Lead\" preset; `<model>-lead.png` is its\n"
                << "spectrum (grey: the dry test signal). `cabinets.png` shows the four factory cabinets.\n\n"
+               << "Hot DI: a synthesised humbucker guitar part (strummed chords, palm-muted chugs, single notes and a\n"
+               << "lead phrase, about 16 s, peak -6 dBFS; `TestSignals::humbuckerDi`) through each preset as it stands, with\n"
+               << "the output knob at its middle: peak, and integrated loudness after ITU-R BS.1770 (libebur128). tests/voicing\n"
+               << "pins every factory preset at -1 dBFS peak or lower and all of them within 4 LU of each other.\n\n"
                << "Levels, DC: the preset as it stands. Residual: peak 2 to 2.25 s after the input stops, pedals, delay\n"
                << "and reverb off. THD: a 1 kHz sine at -12 dBFS through the amp chain without pedals, delay, reverb\n"
                << "and cabinet. Tone: change at each frequency when the knob goes from 0.5 to 0 or 1, others at 0.5.\n\n";

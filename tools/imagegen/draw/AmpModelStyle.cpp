@@ -26,28 +26,28 @@ std::vector<AmpModelStyle> AmpModelStyle::forEdition (const juce::String& editio
 
     return {
         // Clean: ivory covering, silver-grey cloth, bright chrome plate.
-        { "vintorq_bg_aurora.png", "Aurora", "CLEAN",
+        { "vintorq_bg_aurora.png", "Aurora", "CLASS-A CHIME",
           C (0xffe4dcc6), 3.2f, C (0xfff4f1e8),
           false, C (0xff8d959c), C (0xffb3b9be),
           C (0xffd7dadd), 1.0f, C (0xff1b2430),
           C (0xff9ff0e0), C (0xff2f8fa0), C (0xff13343d),
           C (0xff35c2b4), 11u },
         // Crunch: chocolate covering, wheat cloth, copper plate.
-        { "vintorq_bg_copper.png", "Copper", "CRUNCH",
+        { "vintorq_bg_copper.png", "Copper", "BRITISH BREAKUP",
           C (0xff4a2f22), 3.0f, C (0xffe7d6b0),
           false, C (0xffb4976a), C (0xff8a6c45),
           C (0xffc27a4c), 1.2f, C (0xff2a160c),
           C (0xfffbd7b0), C (0xffa8582c), C (0xff3a1a0b),
           C (0xffff9a3c), 23u },
         // Lead: black covering, oxblood cloth, brushed brass plate.
-        { "vintorq_bg_ember.png", "Ember", "LEAD",
+        { "vintorq_bg_ember.png", "Ember", "CASCADED PREAMP",
           C (0xff1d1c1c), 3.0f, C (0xffc8342a),
           false, C (0xff5e1a1a), C (0xff3a1010),
           C (0xffc9a652), 1.3f, C (0xff1c1206),
           C (0xffffd08a), C (0xffd2381e), C (0xff2a0805),
           C (0xffff5a1f), 37u },
         // High gain: black covering with coarse grain, steel mesh, gunmetal plate.
-        { "vintorq_bg_obsidian.png", "Obsidian", "HIGH GAIN",
+        { "vintorq_bg_obsidian.png", "Obsidian", "HIGH-GAIN MODERN",
           C (0xff161618), 4.2f, C (0xff8a8f98),
           true, C (0xff3a3d44), C (0xff3a3d44),
           C (0xff3b3e45), 1.8f, C (0xffeef1f5),

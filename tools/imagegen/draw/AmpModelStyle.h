@@ -9,7 +9,7 @@ struct AmpModelStyle
 {
     juce::String fileName;      // source file name of its background image
     juce::String modelName;     // printed on the grille
-    juce::String character;     // printed under the name
+    juce::String character;     // printed under the name: the model's character, never a preset's name
 
     juce::Colour tolex;
     float tolexPebble;          // pebble size in pixels

@@ -252,9 +252,10 @@ namespace
             LabelFont::drawCentred (g, control.label, bar.labelHeight, centre.x, bar.labelBaseline, ink, 0.14f, 0.35f);
         }
 
-        // Toggle legends: the FX switch is on when up, the CAB switch bypasses the cabinet when up.
+        // Toggle legends over the up position: up, the FX switch takes the pedals, delay and reverb
+        // out of the path, and the CAB switch bypasses the cabinet.
         const auto legendBaseline = [&] (int index) { return (float) bar.controls[(size_t) index].bounds.getY() - 1.0f; };
-        LabelFont::drawCentred (g, "ON", 7.5f, bar.controls[(size_t) bar.fxIndex].bounds.toFloat().getCentreX(),
+        LabelFont::drawCentred (g, "BYPASS", 7.5f, bar.controls[(size_t) bar.fxIndex].bounds.toFloat().getCentreX(),
                                 legendBaseline (bar.fxIndex), ink, 0.2f, 0.2f);
         LabelFont::drawCentred (g, bar.cabLegend, 7.5f, bar.controls[(size_t) bar.cabIndex].bounds.toFloat().getCentreX(),
                                 legendBaseline (bar.cabIndex), ink, 0.2f, 0.2f);
