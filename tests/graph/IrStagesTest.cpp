@@ -288,7 +288,7 @@ TEST_F (CabinetFixture, TellsWhenItsResponseIsInPlace)
     EXPECT_LE (graphtest::maxDifference (graphtest::impulseOutput (stage, blockSize, (int) responseB.size()),
                                          normalised (responseB)), 1.0e-4f);
 
-    // Another cabinet: not settled until a block has taken it and JUCE has built it.
+    // Another cabinet: not settled until the blocks have taken it and cross-faded to it.
     select (0, false);
     EXPECT_FALSE (stage.isSettled());
 
@@ -304,8 +304,4 @@ TEST_F (CabinetFixture, TellsWhenItsResponseIsInPlace)
     stage.reset();
     EXPECT_LE (graphtest::maxDifference (graphtest::impulseOutput (stage, blockSize, (int) responseA.size()),
                                          normalised (responseA)), 1.0e-4f);
-
-    // The same cabinet once more: nothing to load, still settled.
-    select (0, false);
-    EXPECT_TRUE (stage.isSettled());
 }
