@@ -16,8 +16,9 @@ void EffectsODProcessor::prepareToPlay (double sampleRate, int maximumExpectedSa
 {
     prepareWorkBuffer (maximumExpectedSamplesPerBlock);
 
-    // The fixed filters keep the coefficients of construction; only the drive low-pass follows the rate.
     model.setSampleRate ((int) sampleRate);
+    model.fixedFilterRate = ts9::fixedFilterRateFor ((int) sampleRate);
+    model.update();
     model.setNumChannels (getTotalNumInputChannels());
     model.prepareRun (maximumExpectedSamplesPerBlock);
 }

@@ -29,12 +29,18 @@ void ts9::update()
 {
     // The filter records add their own 1e-23 to every input, so process() passes the plain values.
     const double fs = (double) getOversampledRate();
+    const double fixedFs = fixedFilterRate * (double) factor;
 
-    inputHighPass.setHighPass (720.0, fs);
+    inputHighPass.setHighPass (720.0, fixedFs);
     driveLowPass.setLowPass (lowPassFrequency, fs);
-    outputLowPass.setLowPass ((double) 723.4f, fs);
-    highShelf.setup ((double) sampleRate, (double) factor * shelfCornerHz, shelfGainDb, shelfSlope);
-    toneHighPass.setHighPass (3170.0, fs);
+    outputLowPass.setLowPass ((double) 723.4f, fixedFs);
+    highShelf.setup (fixedFilterRate, (double) factor * shelfCornerHz, shelfGainDb, shelfSlope);
+    toneHighPass.setHighPass (3170.0, fixedFs);
+}
+
+double ts9::fixedFilterRateFor (int sampleRate) noexcept
+{
+    return (double) sampleRate * 44100.0 / 48000.0;
 }
 
 void ts9::updateDriveLowPass() noexcept

@@ -16,8 +16,12 @@ public:
     // Runs frames x numChannels interleaved samples in place.
     void process (double* samples, int frames) override;
 
-    // The fixed filters from the integer rate and the factor.
+    // The fixed filters from fixedFilterRate and the factor, the drive low-pass from the rate.
     void update() override;
+
+    // The rate the fixed filters are designed for at a device rate: their corners sit where
+    // 44100 Hz coefficients put them at 48000 Hz, at every rate.
+    static double fixedFilterRateFor (int sampleRate) noexcept;
 
     // The drive low-pass at lowPassFrequency for the current rate.
     void updateDriveLowPass() noexcept;
@@ -27,6 +31,7 @@ public:
     double tone = 0.5;
     double level = 0.0;
     double driveAmount = 0.0;
+    double fixedFilterRate = 44100.0;
 
     FirstOrderFilter inputHighPass;
     FirstOrderFilter driveLowPass;

@@ -1,5 +1,7 @@
 #include "EffectsODProcessor.h"
 
+#include "SignalMeasure.h"
+
 #include <gtest/gtest.h>
 #include <cmath>
 #include <vector>
@@ -83,26 +85,88 @@ TEST (Overdrive, KnobsSetTheModel)
     }
 }
 
-TEST (Overdrive, FixedFiltersKeepTheir44100HzCoefficientsAtOtherRates)
+TEST (Overdrive, FixedFiltersSitWhere44100HzCoefficientsPutThemAt48000Hz)
 {
+    // At 48000 Hz the fixed filters have their 44100 Hz coefficients; every other rate keeps
+    // those corners in Hz. The drive low-pass follows the actual rate.
+    for (const auto rate : { 48000.0, 44100.0, 88200.0, 96000.0, 192000.0 })
+    {
+        SCOPED_TRACE (rate);
+        Overdrive od (rate, 256);
+        od.drive = 1.0f;
+        od.run (std::vector<float> (256, 0.0f));
+
+        const auto fixedRate = rate * 44100.0 / 48000.0;
+        const auto& model = od.stage.getModel();
+        EXPECT_DOUBLE_EQ (model.inputHighPass.a1, pole (720.0, fixedRate));
+        EXPECT_DOUBLE_EQ (model.inputHighPass.b0, (1.0 + pole (720.0, fixedRate)) / 2.0);
+        EXPECT_DOUBLE_EQ (model.outputLowPass.a1, pole (723.4, fixedRate));
+        EXPECT_DOUBLE_EQ (model.toneHighPass.a1, pole (3170.0, fixedRate));
+
+        Dsp::BiquadHighShelf<1> shelf;
+        shelf.setup (fixedRate, 1600.0, 15.0, 0.707);
+        EXPECT_DOUBLE_EQ (model.highShelf.getBiquad().getB0(), shelf.getBiquad().getB0());
+        EXPECT_DOUBLE_EQ (model.highShelf.getBiquad().getA1(), shelf.getBiquad().getA1());
+
+        EXPECT_DOUBLE_EQ (model.driveLowPass.a1, pole (8000.0, rate));
+        EXPECT_DOUBLE_EQ (model.driveLowPass.b0, 1.0 - pole (8000.0, rate));
+    }
+
+    // 48000 Hz is exactly what construction gives for 44100 Hz.
     Overdrive od (48000.0, 256);
-    od.drive = 1.0f;
-    od.run (std::vector<float> (256, 0.0f));
+    const ts9 constructed;
+    EXPECT_EQ (od.stage.getModel().inputHighPass.a1, constructed.inputHighPass.a1);
+    EXPECT_EQ (od.stage.getModel().outputLowPass.b0, constructed.outputLowPass.b0);
+    EXPECT_EQ (od.stage.getModel().toneHighPass.b1, constructed.toneHighPass.b1);
+    EXPECT_EQ (od.stage.getModel().highShelf.getBiquad().getB2(), constructed.highShelf.getBiquad().getB2());
+}
 
-    const auto& model = od.stage.getModel();
-    EXPECT_DOUBLE_EQ (model.inputHighPass.a1, pole (720.0, 44100.0));
-    EXPECT_DOUBLE_EQ (model.inputHighPass.b0, (1.0 + pole (720.0, 44100.0)) / 2.0);
-    EXPECT_DOUBLE_EQ (model.outputLowPass.a1, pole (723.4, 44100.0));
-    EXPECT_DOUBLE_EQ (model.toneHighPass.a1, pole (3170.0, 44100.0));
+TEST (Overdrive, SoundsTheSameAtEveryRate)
+{
+    // The strummed chords through the pedal at several knob settings: level and third-octave
+    // bands at each rate against 48000 Hz.
+    struct Knobs { float drive, tone, level; };
+    const Knobs settings[] { { 0.0f, 0.5f, 0.5f }, { 0.5f, 0.5f, 0.5f }, { 1.0f, 0.0f, 1.0f }, { 1.0f, 1.0f, 0.3f } };
 
-    Dsp::BiquadHighShelf<1> shelfAt44100;
-    shelfAt44100.setup (44100.0, 1600.0, 15.0, 0.707);
-    EXPECT_DOUBLE_EQ (model.highShelf.getBiquad().getB0(), shelfAt44100.getBiquad().getB0());
-    EXPECT_DOUBLE_EQ (model.highShelf.getBiquad().getA1(), shelfAt44100.getBiquad().getA1());
+    for (const auto& knobs : settings)
+    {
+        std::vector<double> referenceBands;
+        double referenceLevel = 0.0;
 
-    // The drive low-pass alone follows the actual rate.
-    EXPECT_DOUBLE_EQ (model.driveLowPass.a1, pole (8000.0, 48000.0));
-    EXPECT_DOUBLE_EQ (model.driveLowPass.b0, 1.0 - pole (8000.0, 48000.0));
+        for (const auto rate : { 48000.0, 44100.0, 88200.0, 96000.0, 192000.0 })
+        {
+            SCOPED_TRACE (juce::String (rate) + " Hz, drive " + juce::String (knobs.drive) + ", tone "
+                          + juce::String (knobs.tone) + ", level " + juce::String (knobs.level));
+            Overdrive od (rate, 512);
+            od.drive = knobs.drive;
+            od.tone = knobs.tone;
+            od.level = knobs.level;
+
+            auto guitar = SignalMeasure::guitarAt (rate);
+            guitar.setSize (1, (int) (1.5 * rate), true);
+            const std::vector<float> input (guitar.getReadPointer (0), guitar.getReadPointer (0) + guitar.getNumSamples());
+            auto output = od.run (input, 512);
+            float* data = output.data();
+            const juce::AudioBuffer<float> result (&data, 1, (int) output.size());
+
+            const auto level = SignalMeasure::rmsDecibels (result, 0, result.getNumSamples());
+            const auto bands = SignalMeasure::thirdOctaveLevels (result, 0, result.getNumSamples(), rate);
+
+            if (rate == 48000.0)
+            {
+                referenceLevel = level;
+                referenceBands = bands;
+                continue;
+            }
+
+            EXPECT_NEAR (level, referenceLevel, 0.5);
+            const auto loudest = *std::max_element (referenceBands.begin(), referenceBands.end());
+
+            for (size_t b = 0; b < bands.size(); ++b)
+                if (referenceBands[b] > loudest - 30.0)
+                    EXPECT_NEAR (bands[b], referenceBands[b], 1.0) << SignalMeasure::thirdOctaveCentres()[b] << " Hz";
+        }
+    }
 }
 
 TEST (Overdrive, LevelZeroAndSilenceGiveSilence)

@@ -1,8 +1,7 @@
-// The chain around the amp model sounds the same at every device rate: each amp model's presets
-// through the processor at 44100 to 192000 Hz, compared with 48000 Hz on a guitar signal. The amp
-// model's node is bypassed and "fx" takes the pedals, the delay and the reverb out: the tube and
-// pedal models run oversampled to rates of their own and are measured with the models, the delay
-// has its own test.
+// The whole chain sounds the same at every device rate: each amp model's presets through the
+// processor at 44100 to 192000 Hz, compared with 48000 Hz on a guitar signal, with the amp model,
+// the noise gate and the overdrive in the path. The delay and the reverb are off: they have
+// tests of their own.
 #include "TorvoAudioProcessor.h"
 
 #include "SignalMeasure.h"
@@ -15,7 +14,7 @@
 namespace
 {
     constexpr int blockSize = 512;
-    const std::vector<double> rates { 48000.0, 44100.0, 96000.0, 192000.0 };   // the reference first
+    const std::vector<double> rates { 48000.0, 44100.0, 88200.0, 96000.0, 192000.0 };   // the reference first
 
     struct Measurement
     {
@@ -64,13 +63,21 @@ namespace
         }
 
         return { SignalMeasure::rmsDecibels (output, 0, output.getNumSamples()),
-                 SignalMeasure::octaveLevels (output, 0, output.getNumSamples(), rate) };
+                 SignalMeasure::thirdOctaveLevels (output, 0, output.getNumSamples(), rate) };
+    }
+
+    void set (TorvoAudioProcessor& processor, const char* id, float value)
+    {
+        if (auto* parameter = processor.getValueTreeState().getParameter (id))
+            parameter->setValueNotifyingHost (value);
     }
 }
 
 TEST (SampleRateChain, EveryPresetHasTheSameLevelAndToneAtEveryRate)
 {
     std::map<juce::String, Measurement> reference;
+    // TORVO_RATE_REPORT=1 prints every preset's differences.
+    const auto report = juce::SystemStats::getEnvironmentVariable ("TORVO_RATE_REPORT", {}).isNotEmpty();
 
     for (auto rate : rates)
     {
@@ -80,10 +87,6 @@ TEST (SampleRateChain, EveryPresetHasTheSameLevelAndToneAtEveryRate)
 
         processor.setRateAndBufferSizeDetails (rate, blockSize);
         processor.prepareToPlay (rate, blockSize);
-
-        // Drive gain, amp model, tone bands, ...: the second stage is the amp model.
-        ASSERT_GE (processor.getSoundSettingsNodes().size(), 2);
-        processor.getSoundSettingsNodes()[1]->setBypassed (true);
 
         for (size_t model = 0; model < selection.amps.size(); ++model)
         {
@@ -96,8 +99,11 @@ TEST (SampleRateChain, EveryPresetHasTheSameLevelAndToneAtEveryRate)
                 settings->currentPreset = (int) preset;
                 processor.applyCurrentPreset();
 
-                auto* fx = processor.getValueTreeState().getParameter ("fx");
-                fx->setValueNotifyingHost (1.0f);
+                // The pedals in the path, the overdrive on; the noise gate as the preset has it.
+                set (processor, "fx", 0.0f);
+                set (processor, "effects_od_on", 1.0f);
+                set (processor, "effects_dly_on", 0.0f);
+                set (processor, "effects_reverb_on", 0.0f);
                 settle (processor, rate);
 
                 const auto name = settings->name + " / " + settings->presets[preset]->name;
@@ -114,11 +120,25 @@ TEST (SampleRateChain, EveryPresetHasTheSameLevelAndToneAtEveryRate)
                 EXPECT_NEAR (result.level, expected.level, 0.5) << "level";
 
                 const auto loudest = *std::max_element (expected.bands.begin(), expected.bands.end());
+                juce::String line;
+                double worst = 0.0;
 
                 for (size_t b = 0; b < result.bands.size(); ++b)
-                    if (expected.bands[b] > loudest - 20.0)
-                        EXPECT_NEAR (result.bands[b], expected.bands[b], 2.0)
-                            << "band " << SignalMeasure::octaveCentres()[b] << " Hz";
+                {
+                    const auto difference = result.bands[b] - expected.bands[b];
+                    line << juce::String (difference, 1) << " ";
+
+                    if (expected.bands[b] > loudest - 30.0)
+                    {
+                        worst = std::max (worst, std::abs (difference));
+                        EXPECT_NEAR (result.bands[b], expected.bands[b], 1.25)
+                            << "band " << SignalMeasure::thirdOctaveCentres()[b] << " Hz";
+                    }
+                }
+
+                if (report)
+                    std::cout << rate << " " << name << ": level " << juce::String (result.level - expected.level, 2)
+                              << " worst band " << juce::String (worst, 2) << " | " << line << std::endl;
             }
         }
     }

@@ -11,8 +11,41 @@ const std::vector<double>& SignalMeasure::octaveCentres()
     return centres;
 }
 
+const std::vector<double>& SignalMeasure::thirdOctaveCentres()
+{
+    static const std::vector<double> centres = []
+    {
+        // Base-ten third-octave centres, 80 Hz to 8 kHz.
+        std::vector<double> c;
+
+        for (int i = 19; i <= 39; ++i)
+            c.push_back (std::pow (10.0, i / 10.0));
+
+        return c;
+    }();
+    return centres;
+}
+
 std::vector<double> SignalMeasure::octaveLevels (const juce::AudioBuffer<float>& signal, int start, int numSamples,
                                                  double sampleRate)
+{
+    return bandLevels (signal, start, numSamples, sampleRate, octaveCentres(), std::sqrt (2.0));
+}
+
+std::vector<double> SignalMeasure::thirdOctaveLevels (const juce::AudioBuffer<float>& signal, int start, int numSamples,
+                                                      double sampleRate)
+{
+    // Measured at 48000 Hz, so that every rate has the same bins: narrow bands meet the strings'
+    // partials at their edges, where bins of another width would count them differently.
+    constexpr double measuringRate = 48000.0;
+    juce::AudioBuffer<float> part (1, numSamples);
+    part.copyFrom (0, 0, signal, 0, start, numSamples);
+    const auto measured = resampled (part, sampleRate, measuringRate);
+    return bandLevels (measured, 0, measured.getNumSamples(), measuringRate, thirdOctaveCentres(), std::pow (10.0, 0.05));
+}
+
+std::vector<double> SignalMeasure::bandLevels (const juce::AudioBuffer<float>& signal, int start, int numSamples,
+                                               double sampleRate, const std::vector<double>& centres, double edge)
 {
     const auto order = juce::jmax (8, (int) std::ceil (std::log2 (sampleRate / 3.0)));
     const auto size = 1 << order;
@@ -46,7 +79,7 @@ std::vector<double> SignalMeasure::octaveLevels (const juce::AudioBuffer<float>&
 
     std::vector<double> levels;
 
-    for (auto centre : octaveCentres())
+    for (auto centre : centres)
     {
         double sum = 0.0;
 
@@ -54,7 +87,7 @@ std::vector<double> SignalMeasure::octaveLevels (const juce::AudioBuffer<float>&
         {
             const auto hz = (double) k * sampleRate / size;
 
-            if (hz >= centre / std::sqrt (2.0) && hz < centre * std::sqrt (2.0))
+            if (hz >= centre / edge && hz < centre * edge)
                 sum += power[(size_t) k];
         }
 

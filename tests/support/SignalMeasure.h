@@ -15,6 +15,16 @@ struct SignalMeasure
     static std::vector<double> octaveLevels (const juce::AudioBuffer<float>& signal, int start, int numSamples,
                                              double sampleRate);
 
+    // Third-octave centres from 80 Hz to 8 kHz, and the mean square of each of those bands in dB
+    // (on the signal resampled to 48000 Hz, the same bins at every rate).
+    static const std::vector<double>& thirdOctaveCentres();
+    static std::vector<double> thirdOctaveLevels (const juce::AudioBuffer<float>& signal, int start, int numSamples,
+                                                  double sampleRate);
+
+    // Mean square in dB of each band [centre / edge, centre x edge).
+    static std::vector<double> bandLevels (const juce::AudioBuffer<float>& signal, int start, int numSamples,
+                                           double sampleRate, const std::vector<double>& centres, double edge);
+
     // RMS in dB of channel 0 over [start, start + numSamples).
     static double rmsDecibels (const juce::AudioBuffer<float>& signal, int start, int numSamples);
 
