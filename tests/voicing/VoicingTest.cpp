@@ -16,10 +16,6 @@ namespace
     }
 
     class ModelVoicing : public ::testing::TestWithParam<int> {};
-
-    // The hot-DI level targets hold for the first edition's presets; the second edition's
-    // presets are not re-levelled for them yet.
-    bool presetsAreLevelled() { return getEditionSettings().productName == "Torvo - Vintor Q"; }
 }
 
 TEST_P (ModelVoicing, MeetsLevelDistortionToneAndTailTargets)
@@ -38,11 +34,8 @@ TEST_P (ModelVoicing, MeetsLevelDistortionToneAndTailTargets)
         SCOPED_TRACE (preset.name.toStdString());
         EXPECT_LE (preset.peakDecibels, -1.0f) << "clips";
 
-        if (presetsAreLevelled())
-        {
-            EXPECT_LE (preset.diPeakDecibels, -1.0f) << "a hot humbucker DI drives the output to full scale";
-            EXPECT_EQ (preset.diClippedSamples, 0);
-        }
+        EXPECT_LE (preset.diPeakDecibels, -1.0f) << "a hot humbucker DI drives the output to full scale";
+        EXPECT_EQ (preset.diClippedSamples, 0);
 
         EXPECT_GE (preset.rmsDecibels, -30.0f) << "too quiet";
         EXPECT_LT (preset.dcDecibels, -60.0f);
@@ -84,9 +77,6 @@ INSTANTIATE_TEST_SUITE_P (EveryModel, ModelVoicing, ::testing::Range (0, 4));
 // through every factory preset of the edition lies within 4 LU (integrated, ITU-R BS.1770).
 TEST (Voicing, FactoryPresetsAreLevelMatched)
 {
-    if (! presetsAreLevelled())
-        GTEST_SKIP() << "this edition's presets are not re-levelled for the hot DI yet";
-
     VoicingMeter::Options options;
     options.residual = options.presetDistortion = options.defaultDistortion = options.tone = false;
     float quietest = 0.0f, loudest = -200.0f;
