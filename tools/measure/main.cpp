@@ -1,3 +1,4 @@
+#include "EditionSettings.h"
 #include "FrequencyPlot.h"
 #include "TestSignals.h"
 #include "VoicingMeter.h"
@@ -10,7 +11,7 @@
 // torvo_measure [--model N] [--levels] [--docs folder]
 // Prints the voicing measurements of every amp model (or one); with --docs also writes a short
 // example per model through its "Lead" preset (FLAC), its spectrum (PNG), the cabinet curves and
-// a README table into the folder. --levels measures the preset levels alone.
+// a README with the tables into the folder. --levels measures the preset levels alone.
 namespace
 {
     juce::String fixed (float value, int decimals, int width)
@@ -25,18 +26,18 @@ namespace
         const juce::String bar = markdown ? " | " : "  ";
 
         if (markdown)
-            text << "| preset | hot DI peak dBFS | hot DI LUFS | peak dBFS | RMS dBFS | DC dBFS | residual dBFS | THD % drive 0 / 0.5 / 1 |\n"
-                 << "|---|---|---|---|---|---|---|---|\n";
+            text << "| preset | peak dBFS | RMS dBFS | DC dBFS | residual dBFS | THD % drive 0 / 0.5 / 1 |\n"
+                 << "|---|---|---|---|---|---|\n";
         else
             text << m.name << "\n  preset      DI peak  DI LUFS  clipped  peak   RMS     DC      residual   THD% drive 0 / 0.5 / 1\n";
 
         for (const auto& p : m.presets)
         {
-            text << (markdown ? "| " : "  ") << p.name.paddedRight (' ', 9) << bar << fixed (p.diPeakDecibels, 1, 6)
-                 << bar << fixed (p.diLoudness, 1, 6);
+            text << (markdown ? "| " : "  ") << p.name.paddedRight (' ', 9);
 
             if (! markdown)
-                text << bar << juce::String (p.diClippedSamples).paddedLeft (' ', 6);
+                text << bar << fixed (p.diPeakDecibels, 1, 6) << bar << fixed (p.diLoudness, 1, 6)
+                     << bar << juce::String (p.diClippedSamples).paddedLeft (' ', 6);
 
             text << bar << fixed (p.peakDecibels, 1, 6)
                  << bar << fixed (p.rmsDecibels, 1, 6) << bar << fixed (p.dcDecibels, 0, 6) << bar
@@ -44,7 +45,7 @@ namespace
                  << fixed (p.thdPercent[1], 1, 5) << " /" << fixed (p.thdPercent[2], 1, 5) << (markdown ? " |" : "") << "\n";
         }
 
-        text << (markdown ? "| knob defaults | | | | | | | " : "  defaults (every knob 0.5)                                                 ")
+        text << (markdown ? "| knob defaults | | | | | " : "  defaults (every knob 0.5)                                                 ")
              << fixed (m.defaultThdPercent[0], 1, 5) << " /" << fixed (m.defaultThdPercent[1], 1, 5) << " /"
              << fixed (m.defaultThdPercent[2], 1, 5) << (markdown ? " |" : "") << "\n";
 
@@ -76,6 +77,33 @@ namespace
 
         text << (markdown ? "\n" : "  ") << "every knob at 0.5 vs. bands taken out: largest change "
              << juce::String (m.toneMiddleDeviation, 3) << " dB\n";
+        return text;
+    }
+
+    // The hot DI through every factory preset of the edition: peak, integrated loudness, clipped
+    // samples, and the spread of the loudness.
+    juce::String levelTable (const std::vector<VoicingMeter::ModelResult>& results, bool markdown)
+    {
+        juce::String text;
+        text << (markdown ? "| model | preset | peak dBFS | LUFS | clipped samples |\n|---|---|---|---|---|\n"
+                          : "Hot DI per factory preset\n  model             preset     peak    LUFS  clipped\n");
+        float quietest = 0.0f, loudest = -200.0f, highestPeak = -200.0f;
+
+        for (const auto& m : results)
+            for (const auto& p : m.presets)
+            {
+                text << (markdown ? "| " : "  ") << m.name.paddedRight (' ', 16) << (markdown ? " | " : "  ")
+                     << p.name.paddedRight (' ', 9) << (markdown ? " | " : "") << fixed (p.diPeakDecibels, 1, 6)
+                     << (markdown ? " | " : "  ") << fixed (p.diLoudness, 1, 6) << (markdown ? " | " : "  ")
+                     << juce::String (p.diClippedSamples).paddedLeft (' ', 7) << (markdown ? " |" : "") << "\n";
+                quietest = juce::jmin (quietest, p.diLoudness);
+                loudest = juce::jmax (loudest, p.diLoudness);
+                highestPeak = juce::jmax (highestPeak, p.diPeakDecibels);
+            }
+
+        text << (markdown ? "\n" : "  ") << "highest peak " << juce::String (highestPeak, 1) << " dBFS; loudness from "
+             << juce::String (quietest, 1) << " to " << juce::String (loudest, 1) << " LUFS, a spread of "
+             << juce::String (loudest - quietest, 1) << " LU\n";
         return text;
     }
 
@@ -116,6 +144,20 @@ namespace
         return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
     }
 
+    // The first seconds of a render, faded out over the last 50 ms.
+    juce::AudioBuffer<float> excerpt (const juce::AudioBuffer<float>& audio, double seconds)
+    {
+        const auto length = juce::jmin (audio.getNumSamples(), (int) (seconds * VoicingMeter::sampleRate));
+        juce::AudioBuffer<float> part (audio.getNumChannels(), length);
+
+        for (int c = 0; c < audio.getNumChannels(); ++c)
+            part.copyFrom (c, 0, audio, c, 0, length);
+
+        const auto fade = juce::jmin (length, (int) (0.05 * VoicingMeter::sampleRate));
+        part.applyGainRamp (length - fade, fade, 1.0f, 0.0f);
+        return part;
+    }
+
     int writeDocs (VoicingMeter& meter, const std::vector<VoicingMeter::ModelResult>& results,
                    const std::vector<VoicingMeter::CabinetRow>& cabinets, const juce::File& folder)
     {
@@ -126,27 +168,35 @@ namespace
         const auto input = TestSignals::pluckedStrings (VoicingMeter::sampleRate);
         const auto inputSpectrum = FrequencyPlot::averageSpectrum (input, VoicingMeter::sampleRate, frequencies);
 
+        const auto& edition = getEditionSettings();
+        const auto factoryCabinets = ! edition.factoryCabinets.empty();
         juce::String readme;
-        readme << "# Voicing of the four amp models\n\n"
-               << "Measured at 48 kHz with `torvo_measure --docs docs/voicing` (tools/measure), through the real processor.\n"
+        readme << "# Voicing of the amp models of " << edition.productName << "\n\n"
+               << "Measured at 48 kHz through the real processor with `torvo_measure --docs docs/voicing` (tools/measure)\n"
+               << "for the first edition and `torvo_measure --edition kelpin --docs docs/voicing/kelpin` for the second.\n"
                << "Test signal: synthesised plucked strings (two strummed chords, then single notes), peak -12 dBFS.\n"
-               << "Each `<model>-lead.flac` is that signal through the model's \"Lead\" preset; `<model>-lead.png` is its\n"
-               << "spectrum (grey: the dry test signal). `cabinets.png` shows the four factory cabinets.\n\n"
+               << "Each `<model>-lead.flac` is the two chords of that signal through the model's \"Lead\" preset;\n"
+               << "`<model>-lead.png` is the spectrum of the whole signal through it (grey: the dry test signal).\n"
+               << "`cabinets.png` shows " << (factoryCabinets ? "the factory cabinets" : "the cabinets of the amp models") << ".\n\n"
                << "Hot DI: a synthesised humbucker guitar part (strummed chords, palm-muted chugs, single notes and a\n"
                << "lead phrase, about 16 s, peak -6 dBFS; `TestSignals::humbuckerDi`) through each preset as it stands, with\n"
-               << "the output knob at its middle: peak, and integrated loudness after ITU-R BS.1770 (libebur128). tests/voicing\n"
-               << "pins every factory preset at -1 dBFS peak or lower and all of them within 4 LU of each other.\n\n"
-               << "Levels, DC: the preset as it stands. Residual: peak 2 to 2.25 s after the input stops, pedals, delay\n"
-               << "and reverb off. THD: a 1 kHz sine at -12 dBFS through the amp chain without pedals, delay, reverb\n"
-               << "and cabinet. Tone: change at each frequency when the knob goes from 0.5 to 0 or 1, others at 0.5.\n\n";
+               << "the output knob at its middle: peak, integrated loudness after ITU-R BS.1770 (libebur128) and the\n"
+               << "samples at or above full scale (`torvo_measure --levels` prints the same table). tests/voicing pins\n"
+               << "every factory preset at -1 dBFS peak or lower, without clipped samples, and all of them within 4 LU\n"
+               << "of each other.\n\n"
+               << levelTable (results, true) << "\n"
+               << "Per model: levels and DC of the plucked strings through the preset as it stands. Residual: peak 2 to\n"
+               << "2.25 s after the input stops, pedals, delay and reverb off. THD: a 1 kHz sine at -12 dBFS through the\n"
+               << "amp chain without pedals, delay, reverb and cabinet. Tone: change at each frequency when the knob goes\n"
+               << "from 0.5 to 0 or 1, others at 0.5.\n\n";
 
         for (size_t m = 0; m < results.size(); ++m)
         {
             const auto name = results[m].name;
             const auto audio = meter.render ((int) m, "Lead", input, 0.6);
-            const auto stem = name.toLowerCase() + "-lead";
+            const auto stem = name.toLowerCase().replaceCharacter (' ', '-') + "-lead";
 
-            if (! writeFlac (audio, folder.getChildFile (stem + ".flac")))
+            if (! writeFlac (excerpt (audio, TestSignals::chordSeconds + 0.5), folder.getChildFile (stem + ".flac")))
                 return 1;
 
             const auto spectrum = FrequencyPlot::averageSpectrum (audio, VoicingMeter::sampleRate, frequencies);
@@ -174,9 +224,10 @@ namespace
             curves.push_back ({ cabinets[i].name, colours[i % 4], curve });
         }
 
-        FrequencyPlot::writePng (folder.getChildFile ("cabinets.png"), "Factory cabinets (relative to 1 kHz)", frequencies,
+        FrequencyPlot::writePng (folder.getChildFile ("cabinets.png"),
+                                 juce::String (factoryCabinets ? "Factory cabinets" : "Cabinets of the amp models") + " (relative to 1 kHz)", frequencies,
                                 curves, 10.0f, 60.0f);
-        readme << "## Factory cabinets\n\n" << cabinetTable (cabinets, true);
+        readme << (factoryCabinets ? "## Factory cabinets\n\n" : "## Cabinets of the amp models\n\n") << cabinetTable (cabinets, true);
         return folder.getChildFile ("README.md").replaceWithText (readme) ? 0 : 1;
     }
 }
@@ -219,6 +270,9 @@ int main (int argc, char** argv)
         results.push_back (meter.measureModel (m, options));
         std::cout << modelTable (results.back(), false) << "\n" << std::flush;
     }
+
+    if (options.levels)
+        std::cout << levelTable (results, false) << "\n";
 
     const auto cabinets = meter.measureCabinets();
     std::cout << cabinetTable (cabinets, false);
