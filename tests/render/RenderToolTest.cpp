@@ -149,24 +149,31 @@ TEST_F (RenderToolTest, EditionChoiceRunsThatEditionsBuild)
 
 TEST_F (RenderToolTest, TwoRendersOfOneInputAreIdentical)
 {
-    // Six seconds of a hot guitar DI: chords, chugs and single notes through the "Lead" presets,
-    // whose cabinet and tone-band responses load in the background.
+    // Six seconds of a hot guitar DI: chords, chugs and single notes through the "Lead" presets of
+    // both editions, whose cabinet and tone-band responses load in the background.
     const auto di = TestSignals::humbuckerDi (48000.0);
     juce::AudioBuffer<float> part (1, 6 * 48000);
     part.copyFrom (0, 0, di, 0, 3 * 48000, part.getNumSamples());
     writeWav (inFile.getFile(), part, 48000.0);
 
-    for (const auto* amp : { "0", "3" })
+    struct Case
     {
-        SCOPED_TRACE (juce::String ("amp ") + amp);
+        const char* edition;
+        const char* amp;
+    };
+
+    for (const auto& c : { Case { "vintorq", "0" }, Case { "vintorq", "3" }, Case { "kelpin", "0" }, Case { "kelpin", "3" } })
+    {
+        SCOPED_TRACE (juce::String (c.edition) + " amp " + c.amp);
         juce::TemporaryFile second (".wav");
         juce::MemoryBlock renders[2];
         const juce::File outputs[] = { outFile.getFile(), second.getFile() };
 
         for (int i = 0; i < 2; ++i)
         {
-            const auto run = runTool ({ "--in", inFile.getFile().getFullPathName(), "--out", outputs[i].getFullPathName(),
-                                        "--amp", amp, "--preset", "2", "--preroll", "0.1" });
+            const auto run = runTool ({ "--edition", c.edition, "--in", inFile.getFile().getFullPathName(),
+                                        "--out", outputs[i].getFullPathName(), "--amp", c.amp, "--preset", "2",
+                                        "--preroll", "0.1" });
             ASSERT_EQ (run.exitCode, 0) << run.output;
             ASSERT_TRUE (outputs[i].loadFileAsData (renders[i]));
         }
