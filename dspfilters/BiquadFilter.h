@@ -39,6 +39,10 @@ public:
         }
     }
 
+    // Channel's coefficients and state as a plain value for a loop; endRun hands the state back.
+    SectionRun beginRun (int channel) const noexcept { return SectionRun::of (biquad, state[(size_t) channel]); }
+    void endRun (int channel, const SectionRun& run) noexcept { run.storeInto (state[(size_t) channel]); }
+
     // Sets the coefficients directly (unnormalised, divided by a0).
     void setCoefficients (double b0, double b1, double b2, double a0, double a1, double a2) noexcept
     {

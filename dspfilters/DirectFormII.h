@@ -20,8 +20,39 @@ public:
         return y;
     }
 
+    // The two delayed values, for loops that keep them in locals.
+    double getV1() const noexcept { return v1; }
+    double getV2() const noexcept { return v2; }
+    void setState (double newV1, double newV2) noexcept { v1 = newV1; v2 = newV2; }
+
 private:
     double v1 = 0.0, v2 = 0.0;
+};
+
+// One section's coefficients and direct-form-II state as a plain value for a loop over a block,
+// so that they stay in registers; the same arithmetic as DirectFormII::process.
+struct SectionRun
+{
+    double b0, b1, b2, a1, a2, v1, v2;
+
+    static SectionRun of (const Biquad& s, const DirectFormII& state) noexcept
+    {
+        return { s.getB0(), s.getB1(), s.getB2(), s.getA1(), s.getA2(), state.getV1(), state.getV2() };
+    }
+
+    // b0 = 1, the rest 0: passes every finite value unchanged.
+    static SectionRun passThrough() noexcept { return { 1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0 }; }
+
+    void storeInto (DirectFormII& state) const noexcept { state.setState (v1, v2); }
+
+    double process (double x) noexcept
+    {
+        const double w = x - a1 * v1 - a2 * v2;
+        const double y = b0 * w + b1 * v1 + b2 * v2;
+        v2 = v1;
+        v1 = w;
+        return y;
+    }
 };
 
 } // namespace Dsp

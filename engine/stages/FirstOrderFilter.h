@@ -4,18 +4,59 @@
 // every input so that a decaying state never turns denormal.
 struct FirstOrderFilter
 {
-    double y1 = 0.0, y2 = 0.0, x1 = 0.0, x2 = 0.0;
+    double y1 = 0.0, x1 = 0.0;
     double b0 = 0.0, b1 = 0.0, a1 = 0.0;
 
     double process (double x) noexcept
     {
-        const double in = x + 1.0e-23;
-        const double y = b0 * in + b1 * x1 + a1 * y1;
-        y2 = y1;
-        y1 = y;
-        x2 = x1;
-        x1 = in;
+        auto run = beginRun();
+        const double y = run.process (x);
+        endRun (run);
         return y;
+    }
+
+    // The coefficients and state as a plain value for a loop over a block, so that they stay in
+    // registers or on the stack; endRun() hands the state back.
+    struct Run
+    {
+        double b0, b1, a1, x1, y1;
+
+        double process (double x) noexcept
+        {
+            const double in = x + 1.0e-23;
+            const double y = b0 * in + b1 * x1 + a1 * y1;
+            y1 = y;
+            x1 = in;
+            return y;
+        }
+
+        // For a filter in low-pass form (b1 = 0): the same result without the zero term.
+        double processLowPass (double x) noexcept
+        {
+            const double in = x + 1.0e-23;
+            const double y = b0 * in + a1 * y1;
+            y1 = y;
+            x1 = in;
+            return y;
+        }
+
+        // For a filter in high-pass form (b1 = -b0), with the input difference taken first.
+        double processHighPass (double x) noexcept
+        {
+            const double in = x + 1.0e-23;
+            const double y = b0 * (in - x1) + a1 * y1;
+            y1 = y;
+            x1 = in;
+            return y;
+        }
+    };
+
+    Run beginRun() const noexcept { return { b0, b1, a1, x1, y1 }; }
+
+    void endRun (const Run& run) noexcept
+    {
+        x1 = run.x1;
+        y1 = run.y1;
     }
 
     // Coefficient forms; f / rate is taken in single precision.

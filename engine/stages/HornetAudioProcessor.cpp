@@ -74,15 +74,56 @@ void HornetAudioProcessor::run (double* samples, int frames) noexcept
 void HornetAudioProcessor::runDirect (double* samples, int frames, int channels) noexcept
 {
     const int count = frames * channels;
+
+    // With the whole signal processed (mix 1) the blend leaves the processed samples as they are.
+    if (mix == 1.0)
+    {
+        process (samples, frames);
+        return;
+    }
+
     std::copy (samples, samples + count, dry.begin());
-
     process (samples, frames);
+    blendWithDry (samples, count);
+}
 
+void HornetAudioProcessor::blendWithDry (double* samples, int count) noexcept
+{
     for (int i = 0; i < count; ++i)
         samples[i] = samples[i] * mix + dry[(size_t) i] * (1.0 - mix);
 }
 
 void HornetAudioProcessor::runOversampled (double* samples, int frames, int channels) noexcept
+{
+    const int f = factor;
+    const int upFrames = f * frames;
+    double* up = upsampled.data();
+
+    if (channels != 1)
+    {
+        runOversampledInterleaved (samples, frames, channels);
+        return;
+    }
+
+    // Zero-order hold and the up-sampling filter in one pass.
+    upFilter.processHeld (samples, frames, f, up);
+
+    if (mix == 1.0)
+    {
+        process (up, upFrames);
+    }
+    else
+    {
+        std::copy (up, up + upFrames, dry.begin());
+        process (up, upFrames);
+        blendWithDry (up, upFrames);
+    }
+
+    // The down-sampling filter keeps only the first sample of each group.
+    downFilter.processDecimating (up, upFrames, f, samples);
+}
+
+void HornetAudioProcessor::runOversampledInterleaved (double* samples, int frames, int channels) noexcept
 {
     const int f = factor;
     const int upFrames = f * frames;
@@ -110,9 +151,7 @@ void HornetAudioProcessor::runOversampled (double* samples, int frames, int chan
     std::copy (up, up + count, dry.begin());
 
     process (up, upFrames);
-
-    for (int i = 0; i < count; ++i)
-        up[i] = up[i] * mix + dry[(size_t) i] * (1.0 - mix);
+    blendWithDry (up, count);
 
     downFilter.process (upFrames, mono);
 

@@ -50,6 +50,10 @@ private:
     void designFilters() noexcept;
     void runDirect (double* samples, int frames, int channels) noexcept;
     void runOversampled (double* samples, int frames, int channels) noexcept;
+    // More than one channel: the block upsampled into the buffer first (the filters see only
+    // the first values of it, as the model stages always have).
+    void runOversampledInterleaved (double* samples, int frames, int channels) noexcept;
+    void blendWithDry (double* samples, int count) noexcept;
 
     std::vector<double> upsampled, dry;
 

@@ -52,22 +52,36 @@ void ts9::process (double* samples, int frames)
 {
     const int count = frames * std::max (1, (int) numChannels);
     const double driveFactor = 1.0 - 0.7 * driveAmount;
+    const double gain = preGain, toneShare = tone, outputLevel = level;
+
+    // Filter states in locals while the block runs, so that they stay in registers.
+    auto input = inputHighPass.beginRun();
+    auto drive = driveLowPass.beginRun();
+    auto output = outputLowPass.beginRun();
+    auto toneCut = toneHighPass.beginRun();
+    auto shelf = highShelf.beginRun (0);
 
     for (int i = 0; i < count; ++i)
     {
         const double x = samples[i];
 
-        const double h = inputHighPass.process (preGain * x * 0.8);
+        const double h = input.processHighPass (gain * x * 0.8);
         const double c = h > 0.0 ? 1.0 - std::exp (-h) : std::exp (h) - 1.0;
-        const double w = driveLowPass.process (c);
+        const double w = drive.processLowPass (c);
 
         const double s = 0.33 * shape (3.0 * (x + w));
 
-        const double low = outputLowPass.process (s);
-        const double n = toneHighPass.process (0.822172 * low);
-        const double high = highShelf.processSample (0, low);
+        const double low = output.processLowPass (s);
+        const double n = toneCut.processHighPass (0.822172 * low);
+        const double high = shelf.process (low);
 
-        const double y = (tone * high + (1.0 - tone) * (low - n)) * level * driveFactor;
+        const double y = (toneShare * high + (1.0 - toneShare) * (low - n)) * outputLevel * driveFactor;
         samples[i] = 0.33 * shape (y * finalGain * 3.0);
     }
+
+    inputHighPass.endRun (input);
+    driveLowPass.endRun (drive);
+    outputLowPass.endRun (output);
+    toneHighPass.endRun (toneCut);
+    highShelf.endRun (0, shelf);
 }

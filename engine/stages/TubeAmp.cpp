@@ -1,8 +1,11 @@
 #include "TubeAmp.h"
 
+#include "InputFilterClean.h"
 #include "InputFilterRudovoDiz.h"
+#include "InputFilterShelf.h"
 
 #include <algorithm>
+#include <type_traits>
 
 TubeAmp::TubeAmp()
     : inputFilter (std::make_unique<InputFilterRudovoDiz>())
@@ -67,51 +70,124 @@ void TubeAmp::update()
     presenceFilter.setHighPass (presenceHz, rate);
 }
 
-TubeAmp::BlockConstants TubeAmp::getBlockConstants() const noexcept
+template <int Stages, typename FilterInput>
+void TubeAmp::runChain (double* samples, int count, FilterInput&& filterInput) noexcept
 {
-    BlockConstants k;
+    static_assert (Stages >= 1 && Stages <= maxPreampStages, "stage 0 always runs");
+    std::array<TubeStage::Run, Stages> preamp;
 
-    for (size_t i = 0; i < preampStages.size(); ++i)
-        k.preamp[i] = preampStages[i].getBlockConstants();
+    for (int i = 0; i < Stages; ++i)
+        preamp[(size_t) i] = preampStages[(size_t) i].beginRun();
 
-    k.powerA = powerStageA.getBlockConstants();
-    k.powerB = powerStageB.getBlockConstants();
-    return k;
+    auto pushSide = powerStageA.beginRun();
+    auto pullSide = powerStageB.beginRun();
+    auto presence = presenceFilter.beginRun();
+    const double gain = masterGain;
+    const bool toneStackRuns = toneStackOn;
+    constexpr double outputScale = 1.0 / 468.0;
+
+    // The chain is pipelined: in step j stage 0 (with the input filter) takes sample j, preamp
+    // stage k sample j - k and the power section sample j - Stages, each in place. Every stage
+    // still sees its samples in order, so the result is that of running each sample through the
+    // whole chain; but the stages' recursions in one step are independent and overlap.
+    constexpr int depth = Stages + 1;
+
+    auto step = [&] (int j, auto guarded)
+    {
+        constexpr bool checked = decltype (guarded)::value;
+
+        if (! checked || j < count)
+        {
+            double x = preamp[0].process (samples[j]);
+            filterInput (x);
+            samples[j] = x;
+        }
+
+        for (int k = 1; k < Stages; ++k)
+        {
+            const int m = j - k;
+
+            if (! checked || (m >= 0 && m < count))
+                samples[m] = preamp[(size_t) k].process (samples[m]);
+        }
+
+        const int m = j - Stages;
+
+        if (! checked || (m >= 0 && m < count))
+        {
+            double x = samples[m] * 0.5;
+
+            if (toneStackRuns)
+                x = toneStack.process (x);
+
+            const double g = x * gain;
+            const double p = g + 1.5 * presence.processHighPass (g);
+            samples[m] = (pushSide.process (p - 27.01) - pullSide.process (-27.0 - p)) * outputScale;
+        }
+    };
+
+    const int steps = count + depth - 1;
+    const int rampUp = std::min (depth - 1, steps);
+    const int steady = std::max (rampUp, count);
+    int j = 0;
+
+    for (; j < rampUp; ++j)
+        step (j, std::true_type{});
+
+    for (; j < steady; ++j)
+        step (j, std::false_type{});
+
+    for (; j < steps; ++j)
+        step (j, std::true_type{});
+
+    for (int i = 0; i < Stages; ++i)
+        preampStages[(size_t) i].endRun (preamp[(size_t) i]);
+
+    powerStageA.endRun (pushSide);
+    powerStageB.endRun (pullSide);
+    presenceFilter.endRun (presence);
 }
 
-double TubeAmp::processSample (double x) noexcept
+template <typename FilterInput>
+void TubeAmp::runChain (double* samples, int count, FilterInput&& filterInput) noexcept
 {
-    return processSample (x, getBlockConstants());
-}
-
-double TubeAmp::processSample (double x, const BlockConstants& k) noexcept
-{
-    x = preampStages[0].process (x, k.preamp[0]);
-    inputFilter->process (x);
-
-    const int count = std::min (preampStageCount, maxPreampStages);
-
-    for (int i = 1; i < count; ++i)
-        x = preampStages[(size_t) i].process (x, k.preamp[(size_t) i]);
-
-    x *= 0.5;
-
-    if (toneStackOn)
-        x = toneStack.process (x);
-
-    const double g = x * masterGain;
-    const double p = g + 1.5 * presenceFilter.process (g);
-
-    return (powerStageA.process (p - 27.01, k.powerA) - powerStageB.process (-27.0 - p, k.powerB)) / 468.0;
+    // Stage 0 always runs, whatever the count.
+    switch (std::clamp (preampStageCount, 1, maxPreampStages))
+    {
+        case 1:  runChain<1> (samples, count, filterInput); break;
+        case 2:  runChain<2> (samples, count, filterInput); break;
+        case 3:  runChain<3> (samples, count, filterInput); break;
+        default: runChain<4> (samples, count, filterInput); break;
+    }
 }
 
 void TubeAmp::process (double* samples, int frames)
 {
     const int count = (int) (frames * numChannels);
-    const auto k = getBlockConstants();
+    InputFilter* filter = inputFilter.get();
 
-    for (int i = 0; i < count; ++i)
-        samples[i] = processSample (samples[i], k);
+    // The input filter's kind is looked up once per block, so that the chain calls it directly.
+    if (auto* highPass = dynamic_cast<InputFilterRudovoDiz*> (filter))
+    {
+        auto run = highPass->highPass.beginRun();
+        runChain (samples, count, [&run] (double& x) { x = run.processHighPass (x); });
+        highPass->highPass.endRun (run);
+    }
+    else if (auto* shelf = dynamic_cast<InputFilterShelf*> (filter))
+    {
+        auto run = shelf->shelf.beginRun (0);
+        runChain (samples, count, [&run] (double& x) { x = run.process (x); });
+        shelf->shelf.endRun (0, run);
+    }
+    else if (auto* clean = dynamic_cast<InputFilterClean*> (filter))
+    {
+        const double level = clean->level;
+        runChain (samples, count, [level] (double& x) { x *= level; });
+    }
+    else
+    {
+        runChain (samples, count, [filter] (double& x) { if (filter != nullptr) filter->process (x); });
+    }
 }
 
 std::unique_ptr<InputFilter> TubeAmp::exchangeInputFilter (std::unique_ptr<InputFilter> newFilter) noexcept

@@ -24,8 +24,6 @@ public:
     void process (double* samples, int frames) override;
     void update() override;
 
-    double processSample (double x) noexcept;
-
     // Installs a new input filter and hands back the one it replaces (to be released by the caller).
     std::unique_ptr<InputFilter> exchangeInputFilter (std::unique_ptr<InputFilter> newFilter) noexcept;
 
@@ -43,14 +41,12 @@ public:
     FirstOrderFilter presenceFilter;
 
 private:
-    struct BlockConstants
-    {
-        std::array<TubeStage::BlockConstants, maxPreampStages> preamp;
-        TubeStage::BlockConstants powerA, powerB;
-    };
-
-    BlockConstants getBlockConstants() const noexcept;
-    double processSample (double x, const BlockConstants& k) noexcept;
+    // The per-sample chain over count samples with every stage held in locals; filterInput
+    // (double&) is the input filter's processing, resolved to its kind once per block.
+    template <typename FilterInput>
+    void runChain (double* samples, int count, FilterInput&& filterInput) noexcept;
+    template <int Stages, typename FilterInput>
+    void runChain (double* samples, int count, FilterInput&& filterInput) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TubeAmp)
 };

@@ -3,6 +3,8 @@
 #include "FirstOrderFilter.h"
 #include "../TubeTables.h"
 
+#include <juce_core/juce_core.h>
+
 // One triode stage: input low-pass, cathode feedback, a lookup in its transfer curve, operating
 // point removed, and an output coupling high-pass.
 class TubeStage
@@ -31,47 +33,73 @@ public:
     // Feedback low-pass at frequency (on) or off.
     void setFeedback (bool on, double frequency) noexcept;
 
-    // The divisions of process(), taken once per block by a caller that runs many samples.
-    struct BlockConstants
+    // The stage's values, filter states and the divisions of its arithmetic held as a plain
+    // value while a loop runs many samples, so that they stay in registers; endRun() hands the
+    // states back.
+    struct Run
     {
-        double feedbackRatio, outputOffset;
+        const float* curve;
+        int lastIndex;
+        double pointsPerUnit, inputOffset, feedbackRatio, outputOffset, lastOutput;
+        bool feedbackOff, couplingOff;
+        FirstOrderFilter::Run inputLowPass, feedbackLowPass, couplingHighPass;
+
+        forcedinline double process (double x) noexcept
+        {
+            const double a = inputLowPass.processLowPass (x);
+            double u = feedbackLowPass.processLowPass (feedbackRatio * lastOutput);
+
+            if (feedbackOff)
+                u = 0.0;
+
+            const double position = pointsPerUnit * (a + u - inputOffset);
+            double v;
+
+            if (position <= -1.0)
+            {
+                v = curve[0];
+            }
+            else if (position < (double) lastIndex)
+            {
+                // A position between -1 and 0 truncates to 0 and extrapolates from the first two samples.
+                const int i = (int) position;
+                const double below = curve[i];
+                v = below + (position - i) * ((double) curve[i + 1] - below);
+            }
+            else
+            {
+                v = curve[lastIndex];
+            }
+
+            const double y = outputOffset + v;
+            lastOutput = y;
+            return couplingOff ? y : couplingHighPass.processHighPass (y);
+        }
     };
 
-    BlockConstants getBlockConstants() const noexcept { return { rk / rp, vk0 * (rp / rk) - vPlus }; }
-
-    double process (double x) noexcept { return process (x, getBlockConstants()); }
-
-    // Same as process (x), with the constants of the current values.
-    double process (double x, const BlockConstants& k) noexcept
+    // The input low-pass and feedback low-pass must be in low-pass form, the coupling filter in
+    // high-pass form (as every coefficient setter of the stage leaves them).
+    Run beginRun() const noexcept
     {
-        const double a = inputLowPass.process (x);
-        double u = feedbackLowPass.process (k.feedbackRatio * lastOutput);
+        return { table->samples, table->count - 1, (double) table->pointsPerUnit, vk0 + (double) table->minInput,
+                 rk / rp, vk0 * (rp / rk) - vPlus, lastOutput, feedbackOff, couplingOff,
+                 inputLowPass.beginRun(), feedbackLowPass.beginRun(), couplingHighPass.beginRun() };
+    }
 
-        if (feedbackOff)
-            u = 0.0;
+    void endRun (const Run& run) noexcept
+    {
+        lastOutput = run.lastOutput;
+        inputLowPass.endRun (run.inputLowPass);
+        feedbackLowPass.endRun (run.feedbackLowPass);
+        couplingHighPass.endRun (run.couplingHighPass);
+    }
 
-        const TubeTable& t = *table;
-        const double position = (double) t.pointsPerUnit * (a + u - vk0 - (double) t.minInput);
-        double v;
-
-        if (position <= -1.0)
-        {
-            v = t.samples[0];
-        }
-        else if (position < (double) (t.count - 1))
-        {
-            const int i = (int) position;
-            const double w = position - i;
-            v = t.samples[i] * (1.0 - w) + t.samples[i + 1] * w;
-        }
-        else
-        {
-            v = t.samples[t.count - 1];
-        }
-
-        const double y = k.outputOffset + v;
-        lastOutput = y;
-        return couplingOff ? y : couplingHighPass.process (y);
+    double process (double x) noexcept
+    {
+        auto run = beginRun();
+        const double y = run.process (x);
+        endRun (run);
+        return y;
     }
 
     void setTubeType (int type) noexcept;
