@@ -30,6 +30,8 @@ void HornetAudioProcessor::resetFilters()
 {
     upFilter.reset();
     downFilter.reset();
+    upPipeline.reset();
+    downPipeline.reset();
     designFilters();
 }
 
@@ -39,6 +41,8 @@ void HornetAudioProcessor::designFilters() noexcept
     const double cutoff = (double) sampleRate * 0.5 / ((double) sampleRate * (double) factor);
     upFilter.setup (6, 1.0, cutoff, stopBandDb);
     downFilter.setup (6, 1.0, cutoff, stopBandDb);
+    upPipeline.setSections (upFilter);
+    downPipeline.setSections (downFilter);
 }
 
 void HornetAudioProcessor::prepareRun (int maximumFrames)
@@ -106,7 +110,7 @@ void HornetAudioProcessor::runOversampled (double* samples, int frames, int chan
     }
 
     // Zero-order hold and the up-sampling filter in one pass.
-    upFilter.processHeld (samples, frames, f, up);
+    upPipeline.processHeld (samples, frames, f, up);
 
     if (mix == 1.0)
     {
@@ -120,7 +124,7 @@ void HornetAudioProcessor::runOversampled (double* samples, int frames, int chan
     }
 
     // The down-sampling filter keeps only the first sample of each group.
-    downFilter.processDecimating (up, upFrames, f, samples);
+    downPipeline.processDecimating (up, upFrames, f, samples);
 }
 
 void HornetAudioProcessor::runOversampledInterleaved (double* samples, int frames, int channels) noexcept

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CascadePipeline.h"
 #include "ChebyIILowPass.h"
 
 #include <vector>
@@ -48,6 +49,9 @@ public:
 
 private:
     void designFilters() noexcept;
+
+    // The designed filters as run on a mono block: single precision, sections side by side.
+    Dsp::CascadePipeline upPipeline, downPipeline;
     void runDirect (double* samples, int frames, int channels) noexcept;
     void runOversampled (double* samples, int frames, int channels) noexcept;
     // More than one channel: the block upsampled into the buffer first (the filters see only
