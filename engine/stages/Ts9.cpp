@@ -12,6 +12,14 @@ namespace
         return std::clamp (v, -1.0, 1.0);
     }
 
+    // 1 - e^-h above 0, e^h - 1 below; the exponential in single precision (its error stays far
+    // below the signal), the difference in double.
+    double softClip (double h) noexcept
+    {
+        const float e = std::exp ((float) -std::abs (h));
+        return h > 0.0 ? 1.0 - (double) e : (double) e - 1.0;
+    }
+
     constexpr double shelfCornerHz = 1600.0;
     constexpr double shelfGainDb = 15.0;
     constexpr double shelfSlope = 0.707;
@@ -66,7 +74,7 @@ void ts9::process (double* samples, int frames)
         const double x = samples[i];
 
         const double h = input.processHighPass (gain * x * 0.8);
-        const double c = h > 0.0 ? 1.0 - std::exp (-h) : std::exp (h) - 1.0;
+        const double c = softClip (h);
         const double w = drive.processLowPass (c);
 
         const double s = 0.33 * shape (3.0 * (x + w));
