@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 namespace
 {
@@ -38,12 +39,20 @@ namespace
     const Setting settings[] { { 0.1f, 0.5f }, { 0.5f, 0.8f }, { 1.0f, 1.0f } };
     const RateCase rates[] { { 44100.0, 256 }, { 48000.0, 256 }, { 48000.0, 32 }, { 96000.0, 100 }, { 192000.0, 64 } };
 
-    // Hot pickup-level playing: the plucked-strings signal peaking at -6 dBFS, 1.5 s.
+    // Hot pickup-level playing: the humbucker DI signal peaking at -6 dBFS, 1.5 s.
     std::vector<float> guitar (double rate)
     {
-        const auto all = TestSignals::pluckedStrings (rate, -6.0f);
-        const auto n = std::min (all.getNumSamples(), (int) (1.5 * rate));
-        return { all.getReadPointer (0), all.getReadPointer (0) + n };
+        static std::map<int, std::vector<float>> made;
+        auto& signal = made[(int) rate];
+
+        if (signal.empty())
+        {
+            const auto all = TestSignals::humbuckerDi (rate, -6.0f);
+            const auto n = std::min (all.getNumSamples(), (int) (1.5 * rate));
+            signal.assign (all.getReadPointer (0), all.getReadPointer (0) + n);
+        }
+
+        return signal;
     }
 
     const std::vector<std::shared_ptr<SoundSettings>>& amps()
