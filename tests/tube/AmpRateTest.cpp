@@ -1,0 +1,87 @@
+// The amp model stage sounds the same at every device rate: every amp model of the edition the
+// program links, driven by the guitar through its drive gain, at 44100 to 192000 Hz against
+// 48000 Hz (the model runs at 176400 or 192000 Hz at each of them).
+#include "AmpCollection.h"
+#include "AmpProcessor.h"
+
+#include "SignalMeasure.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    constexpr int blockSize = 256;
+
+    class ClockedAmp : public AmpProcessor
+    {
+    public:
+        using AmpProcessor::AmpProcessor;
+        std::uint32_t now = 1000;
+
+    protected:
+        std::uint32_t getMillisecondCounter() const override { return now; }
+    };
+
+    struct Measurement
+    {
+        double level = 0;
+        std::vector<double> bands;
+    };
+
+    Measurement measure (const std::shared_ptr<SoundSettings>& definition, double rate, float driveKnob, float masterKnob)
+    {
+        std::atomic<float> master { masterKnob }, drive { driveKnob };
+        ClockedAmp amp (definition);
+        amp.setPlayConfigDetails (1, 1, rate, blockSize);
+        amp.masterValue = &master;
+        amp.driveValue = &drive;
+        amp.prepareToPlay (rate, blockSize);
+
+        const auto& range = definition->maxMin[SoundSettings::driveRange];
+        auto signal = SignalMeasure::guitarAt (rate, -6.0f);
+        signal.setSize (1, (int) (1.5 * rate), true);
+        signal.applyGain (juce::Decibels::decibelsToGain (driveKnob * (range.max - range.min) + range.min, -100.0f));
+        juce::MidiBuffer midi;
+
+        for (int start = 0; start < signal.getNumSamples(); start += blockSize)
+        {
+            juce::AudioBuffer<float> block (signal.getArrayOfWritePointers(), 1, start,
+                                            juce::jmin (blockSize, signal.getNumSamples() - start));
+            amp.processBlock (block, midi);
+            amp.now += AmpProcessor::muteMs;   // the mute and fade-in take the first two blocks
+        }
+
+        // From 50 ms on, past the mute and the coupling filters' start.
+        const auto from = (int) (0.05 * rate);
+        const auto n = signal.getNumSamples() - from;
+        return { SignalMeasure::rmsDecibels (signal, from, n), SignalMeasure::thirdOctaveLevels (signal, from, n, rate) };
+    }
+}
+
+TEST (AmpRate, EveryAmpModelHasTheSameLevelAndToneAtEveryRate)
+{
+    AmpCollection collection;
+    collection.loadAmps();
+    ASSERT_FALSE (collection.amps.empty());
+
+    struct Knobs { float drive, master; };
+
+    for (const auto& definition : collection.amps)
+        for (const auto knobs : { Knobs { 0.3f, 0.5f }, Knobs { 0.7f, 0.7f }, Knobs { 1.0f, 1.0f } })
+        {
+            const auto reference = measure (definition, 48000.0, knobs.drive, knobs.master);
+            const auto loudest = *std::max_element (reference.bands.begin(), reference.bands.end());
+
+            for (const auto rate : { 44100.0, 88200.0, 96000.0, 192000.0 })
+            {
+                SCOPED_TRACE (definition->name + " at " + juce::String (rate) + " Hz, drive " + juce::String (knobs.drive)
+                              + ", master " + juce::String (knobs.master));
+                const auto result = measure (definition, rate, knobs.drive, knobs.master);
+                EXPECT_NEAR (result.level, reference.level, 0.5);
+
+                for (size_t b = 0; b < result.bands.size(); ++b)
+                    if (reference.bands[b] > loudest - 30.0)
+                        EXPECT_NEAR (result.bands[b], reference.bands[b], 1.0) << SignalMeasure::thirdOctaveCentres()[b] << " Hz";
+            }
+        }
+}
