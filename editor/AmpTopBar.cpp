@@ -224,7 +224,7 @@ void AmpTopBar::refreshPresetList()
         presetComboBox->addItem (preset != nullptr ? preset->name : juce::String(), (int) i + 1);
     }
 
-    const auto index = amp->currentPreset;
+    const int index = amp->currentPreset;
     const auto id = index >= 0 && (size_t) index < amp->presets.size() ? index + 1 : 0;
     presetComboBox->setSelectedId (id, juce::dontSendNotification);
 }
@@ -290,7 +290,7 @@ void AmpTopBar::deleteUserPreset()
     if (amp == nullptr)
         return;
 
-    const auto index = amp->currentPreset;
+    const int index = amp->currentPreset;
 
     if (index < 0 || (size_t) index >= amp->presets.size() || amp->presets[(size_t) index] == nullptr)
         return;
@@ -321,7 +321,7 @@ void AmpTopBar::deleteCurrentPresetConfirmed()
 
     if (auto amp = audioProcessor->getAmpCollection().getCurrentSoundSettings())
     {
-        const auto index = amp->currentPreset;
+        const int index = amp->currentPreset;
 
         // Only a user preset goes, even if the selection changed while the question was open.
         if (index >= 0 && (size_t) index < amp->presets.size()

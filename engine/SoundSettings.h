@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CopyableAtomic.h"
 #include "PresetSetting.h"
 #include "UserPresetFile.h"
 
@@ -47,7 +48,8 @@ struct SoundSettings
 
     juce::PropertiesFile::Options options;
     std::vector<std::shared_ptr<PresetSetting>> presets;
-    int currentPreset = 0;
+    // Written by a state restore on a host's thread, read by the editor on the message thread.
+    CopyableAtomic<int> currentPreset { 0 };
 
     int inputType = 0;
     std::array<TubeSetting, 4> preAmpTubes {};

@@ -116,7 +116,18 @@ void keepCurrentValuesForUnreadableEntries (juce::ValueTree& state, juce::AudioP
         if (! std::isnan ((float) child.getProperty ("value")))
             continue;
 
-        if (const auto* raw = parameters.getRawParameterValue (child.getProperty ("id").toString()))
-            child.setProperty ("value", (double) raw->load(), nullptr);
+        const auto id = child.getProperty ("id").toString();
+
+        if (const auto* raw = parameters.getRawParameterValue (id))
+        {
+            // A current value that is not a number either (a host set it so) gives the default.
+            auto value = raw->load();
+
+            if (std::isnan (value))
+                if (auto* parameter = parameters.getParameter (id))
+                    value = parameter->convertFrom0to1 (parameter->getDefaultValue());
+
+            child.setProperty ("value", (double) value, nullptr);
+        }
     }
 }

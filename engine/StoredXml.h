@@ -32,5 +32,6 @@ void removeMixedText (juce::XmlElement& element);
 bool isSafePropertiesFile (const juce::File& file);
 
 // Gives every parameter entry of a state tree whose value is not a number the parameter's
-// current value, so that replacing the state leaves that parameter as it is.
+// current value, so that replacing the state leaves that parameter as it is (its default when
+// the current value is not a number either).
 void keepCurrentValuesForUnreadableEntries (juce::ValueTree& state, juce::AudioProcessorValueTreeState& parameters);

@@ -2,6 +2,7 @@
 
 #include "Edition.h"
 #include "EditionSettings.h"
+#include "ParameterValue.h"
 #include "StoredXml.h"
 #include "stages/EffectsNGProcessor.h"
 #include "stages/EffectsODProcessor.h"
@@ -326,8 +327,15 @@ void TorvoAudioProcessor::releaseResources() {}
 
 float TorvoAudioProcessor::readRaw (RawValue slot) const noexcept
 {
-    const auto* value = rawParameterValues[(size_t) slot];
-    return value != nullptr ? value->load (std::memory_order_relaxed) : 0.0f;
+    switch (slot)
+    {
+        case rawFx: case rawEffectsOdOn: case rawEffectsNgOn: case rawLeftRightInputSwitch:
+        case rawEffectsReverbOn: case rawEffectsDlyOn: case rawCabSimType:
+            return ParameterValue::read (rawParameterValues[(size_t) slot], ParameterValue::switchDefault, 0.0f,
+                                         slot == rawCabSimType ? 2.0f : 1.0f);
+        default:
+            return ParameterValue::read (rawParameterValues[(size_t) slot], ParameterValue::knobDefault, 0.0f);
+    }
 }
 
 void TorvoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
@@ -514,7 +522,7 @@ void TorvoAudioProcessor::applyCurrentPreset()
     if (settings == nullptr)
         return;
 
-    const auto index = settings->currentPreset;
+    const int index = settings->currentPreset;
 
     if ((size_t) index >= settings->presets.size())
         return;
@@ -602,7 +610,7 @@ void TorvoAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     // Without an amp model there is no preset index: -1 reads back as none.
     const auto settings = getCurrentSoundSettings();
     xml->setAttribute ("AmpNr", ampCollection.currentAmpIndex.load());
-    xml->setAttribute ("presetNr", settings != nullptr ? settings->currentPreset : -1);
+    xml->setAttribute ("presetNr", settings != nullptr ? settings->currentPreset.load() : -1);
 
     getEdition().writeStateCabinet (*this, *xml);
 

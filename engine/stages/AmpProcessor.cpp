@@ -4,6 +4,7 @@
 #include "InputFilterCrunch.h"
 #include "InputFilterHighGain.h"
 #include "InputFilterRudovoDiz.h"
+#include "../ParameterValue.h"
 
 #include <algorithm>
 
@@ -196,8 +197,8 @@ void AmpProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
 
     takePendingDefinition();
 
-    const float master = masterValue != nullptr ? masterValue->load() : 0.5f;
-    const float drive = driveValue != nullptr ? driveValue->load() : 0.5f;
+    const float master = ParameterValue::read (masterValue, ParameterValue::knobDefault, 0.5f);
+    const float drive = ParameterValue::read (driveValue, ParameterValue::knobDefault, 0.5f);
     tubeAmp.masterGain = masterGainFor (master, drive, multipliers);
 
     processThroughWorkBuffer (buffer, [this] (double* samples, int frames, int) { tubeAmp.run (samples, frames); });

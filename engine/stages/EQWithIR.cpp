@@ -1,6 +1,7 @@
 #include "EQWithIR.h"
 
 #include "../EmbeddedResources.h"
+#include "../ParameterValue.h"
 
 EQWithIR::EQWithIR (std::shared_ptr<SoundSettings> settings, int bandToUse)
     : TorvoAudioProcessorBase (std::move (settings)),
@@ -78,7 +79,7 @@ void EQWithIR::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
     if (maxBlockSize <= 0 || parameterValue == nullptr || buffer.getNumChannels() < 1)
         return;
 
-    const auto k = parameterValue->load (std::memory_order_relaxed);
+    const auto k = ParameterValue::read (parameterValue, ParameterValue::knobDefault, 0.0f);
     const auto wet = gains.load (std::memory_order_acquire);
     const auto g = wet.gain + k * wet.realisticGain;
 

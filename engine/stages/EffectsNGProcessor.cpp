@@ -1,5 +1,7 @@
 #include "EffectsNGProcessor.h"
 
+#include "../ParameterValue.h"
+
 #include <cmath>
 
 namespace
@@ -29,7 +31,7 @@ void EffectsNGProcessor::prepareToPlay (double sampleRate, int maximumExpectedSa
 
 void EffectsNGProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    const auto threshold = thresholdValue != nullptr ? thresholdValue->load (std::memory_order_relaxed) : 0.0f;
+    const auto threshold = ParameterValue::read (thresholdValue, ParameterValue::knobDefault, 0.0f);
     ratio = (double) (threshold * 4.0f + 1.0f);
 
     processThroughWorkBuffer (buffer, [this] (double* samples, int frames, int channels)

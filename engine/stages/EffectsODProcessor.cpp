@@ -1,5 +1,7 @@
 #include "EffectsODProcessor.h"
 
+#include "../ParameterValue.h"
+
 EffectsODProcessor::EffectsODProcessor (std::shared_ptr<SoundSettings> settings)
     : AmpSimWrapperBase (std::move (settings))
 {
@@ -25,7 +27,7 @@ void EffectsODProcessor::prepareToPlay (double sampleRate, int maximumExpectedSa
 
 void EffectsODProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    const auto read = [] (const std::atomic<float>* value) { return value != nullptr ? value->load (std::memory_order_relaxed) : 0.0f; };
+    const auto read = [] (const std::atomic<float>* value) { return ParameterValue::read (value, ParameterValue::knobDefault, 0.0f); };
     const auto drive = (double) read (driveValue);
     const auto tone = read (toneValue);
     const auto level = read (levelValue);

@@ -1,5 +1,7 @@
 #include "GainProcessor.h"
 
+#include "../ParameterValue.h"
+
 GainProcessor::GainProcessor (std::shared_ptr<SoundSettings> settings, int kindToUse)
     : TorvoAudioProcessorBase (std::move (settings)),
       kind (kindToUse)
@@ -25,7 +27,7 @@ void GainProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     if (parameterValue == nullptr)
         return;
 
-    const auto value = parameterValue->load (std::memory_order_relaxed);
+    const auto value = ParameterValue::read (parameterValue, ParameterValue::knobDefault, 0.0f);
     const auto current = range.load (std::memory_order_acquire);
     const float dB = value * (current.maxDb - current.minDb) + current.minDb;
 

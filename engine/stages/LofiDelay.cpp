@@ -1,6 +1,7 @@
 #include "LofiDelay.h"
 
 #include "../EmbeddedResources.h"
+#include "../ParameterValue.h"
 
 #include <cmath>
 
@@ -71,7 +72,7 @@ void LofiDelay::process (juce::AudioBuffer<float>& block)
 
     cleared = false;
 
-    const auto read = [] (const std::atomic<float>* value) { return value != nullptr ? value->load (std::memory_order_relaxed) : 0.0f; };
+    const auto read = [] (const std::atomic<float>* value) { return ParameterValue::read (value, ParameterValue::knobDefault, 0.0f); };
     const auto time = juce::jlimit (0.0f, 1.0f, read (timeValue));
     const auto feedback = read (feedbackValue);
     const auto mix = read (mixValue);

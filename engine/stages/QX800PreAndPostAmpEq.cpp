@@ -1,6 +1,7 @@
 #include "QX800PreAndPostAmpEq.h"
 
 #include "EQWithIR.h"
+#include "../ParameterValue.h"
 
 #include <iterator>
 
@@ -68,7 +69,7 @@ void QX800PreAndPostAmpEq::processBlock (juce::AudioBuffer<float>& buffer, juce:
     if (maxBlockSize <= 0 || parameterValue == nullptr || buffer.getNumChannels() < 1)
         return;
 
-    const auto m = parameterValue->load (std::memory_order_relaxed);
+    const auto m = ParameterValue::read (parameterValue, ParameterValue::knobDefault, 0.0f);
 
     if (! (m > 0.5f))
         return;

@@ -304,6 +304,56 @@ TEST_F (State, ParameterValuesFromAStateStayInRange)
     EXPECT_FLOAT_EQ (valueOf (processor, "bass"), 0.2f);
 }
 
+TEST_F (State, ValuesAHostMadeNotANumberRestoreAsDefaults)
+{
+    // The host set values that are not numbers; its saved state carries them back.
+    for (const auto* id : { "drive", "fx" })
+        processor.getValueTreeState().getParameter (id)->setValue (std::nanf (""));
+
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+
+    EXPECT_FLOAT_EQ (valueOf (processor, "drive"), 0.5f);
+    EXPECT_FLOAT_EQ (valueOf (processor, "fx"), 0.0f);
+}
+
+TEST_F (State, APresetIndexRestoredOnAHostThreadIsReadSafelyMeanwhile)
+{
+    // States naming presets 1 and 2 restored on a host thread while the message thread reads the
+    // current amp's preset index, as the top bar does.
+    std::vector<juce::MemoryBlock> states;
+
+    for (const auto preset : { 1, 2 })
+    {
+        processor.getAmpCollection().amps[0]->currentPreset = preset;
+        states.emplace_back();
+        processor.getStateInformation (states.back());
+    }
+
+    std::atomic<bool> done { false };
+    std::thread host ([&]
+    {
+        for (int i = 0; i < 200; ++i)
+            processor.setStateInformation (states[(size_t) i % 2].getData(), (int) states[(size_t) i % 2].getSize());
+
+        done = true;
+    });
+
+    int reads = 0;
+
+    while (! done || reads == 0)
+    {
+        const int index = processor.getAmpCollection().amps[0]->currentPreset;
+        EXPECT_TRUE (index == 1 || index == 2) << index;
+        ++reads;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    }
+
+    host.join();
+    EXPECT_EQ (processor.getAmpCollection().amps[0]->currentPreset, 2);
+}
+
 TEST_F (State, WithoutAmpModelsTheStateStillSavesAndRestores)
 {
     useAmps (processor, {});

@@ -1,0 +1,111 @@
+// Whatever values a host sets: a parameter that is not a number or infinite while audio runs.
+#include "TorvoAudioProcessor.h"
+
+#include "SignalMeasure.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 256;
+
+    bool allFinite (const juce::AudioBuffer<float>& buffer)
+    {
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                if (! std::isfinite (buffer.getSample (channel, i)))
+                    return false;
+
+        return true;
+    }
+
+    // The guitar in a loop, block by block.
+    struct Player
+    {
+        explicit Player (TorvoAudioProcessor& p) : processor (p)
+        {
+            guitar.setSize (1, (int) rate, true);   // the first chord
+        }
+
+        // Plays n blocks; false as soon as one holds a sample that is not finite. `level` gets the
+        // RMS in dB of the last block.
+        bool play (int n, double* level = nullptr)
+        {
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            juce::MidiBuffer midi;
+
+            for (int b = 0; b < n; ++b)
+            {
+                for (int i = 0; i < blockSize; ++i, position = (position + 1) % guitar.getNumSamples())
+                    buffer.setSample (0, i, guitar.getSample (0, position));
+
+                buffer.copyFrom (1, 0, buffer, 0, 0, blockSize);
+                processor.processBlock (buffer, midi);
+
+                if (! allFinite (buffer))
+                    return false;
+
+                if (level != nullptr)
+                    *level = SignalMeasure::rmsDecibels (buffer, 0, blockSize);
+            }
+
+            return true;
+        }
+
+        TorvoAudioProcessor& processor;
+        juce::AudioBuffer<float> guitar = SignalMeasure::guitarAt (rate);
+        int position = 0;
+    };
+}
+
+TEST (HostParameter, AValueThatIsNotFiniteNeverReachesTheOutputAndTheSoundComesBack)
+{
+    TorvoAudioProcessor processor;
+    auto& state = processor.getValueTreeState();
+
+    // Every pedal and effect in the path.
+    for (auto* id : { "effects_ng_on", "effects_od_on", "effects_dly_on", "effects_reverb_on" })
+        state.getParameter (id)->setValueNotifyingHost (1.0f);
+
+    processor.setRateAndBufferSizeDetails (rate, blockSize);
+    processor.prepareToPlay (rate, blockSize);
+
+    Player player (processor);
+    const auto until = juce::Time::getMillisecondCounterHiRes() + 400.0;   // past the amp stage's mute
+
+    while (juce::Time::getMillisecondCounterHiRes() < until)
+    {
+        ASSERT_TRUE (player.play (1));
+        juce::Thread::sleep (2);
+    }
+
+    const float bad[] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                        -std::numeric_limits<float>::infinity() };
+
+    for (auto* parameter : processor.getParameters())
+    {
+        const auto id = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter)->getParameterID();
+        const auto sane = parameter->getValue();
+
+        for (auto value : bad)
+        {
+            SCOPED_TRACE (id + " = " + juce::String (value));
+
+            // As the plug-in wrappers set a host's value: to the parameter, then its listeners.
+            parameter->setValue (value);
+            parameter->sendValueChangedMessageToListeners (value);
+            EXPECT_TRUE (player.play (1)) << "the first block";
+            EXPECT_TRUE (player.play (20)) << "while the value stays";
+
+            parameter->setValue (sane);
+            parameter->sendValueChangedMessageToListeners (sane);
+            double level = -200.0;
+            EXPECT_TRUE (player.play (20, &level));
+            EXPECT_GT (level, -60.0) << "silent once the value is sane again";
+        }
+    }
+}
