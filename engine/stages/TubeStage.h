@@ -40,17 +40,15 @@ public:
     {
         const float* curve;
         int lastIndex;
-        double pointsPerUnit, inputOffset, feedbackRatio, outputOffset, lastOutput;
-        bool feedbackOff, couplingOff;
+        double pointsPerUnit, inputOffset, feedbackRatio, feedbackShare, outputOffset, lastOutput;
+        bool couplingOff;
         FirstOrderFilter::Run inputLowPass, feedbackLowPass, couplingHighPass;
 
         forcedinline double process (double x) noexcept
         {
             const double a = inputLowPass.processLowPass (x);
-            double u = feedbackLowPass.processLowPass (feedbackRatio * lastOutput);
-
-            if (feedbackOff)
-                u = 0.0;
+            // Without feedback the filter still runs and its output is taken 0 times (exactly 0).
+            const double u = feedbackLowPass.processLowPass (feedbackRatio * lastOutput) * feedbackShare;
 
             const double position = pointsPerUnit * (a + u - inputOffset);
             double v;
@@ -82,7 +80,7 @@ public:
     Run beginRun() const noexcept
     {
         return { table->samples, table->count - 1, (double) table->pointsPerUnit, vk0 + (double) table->minInput,
-                 rk / rp, vk0 * (rp / rk) - vPlus, lastOutput, feedbackOff, couplingOff,
+                 rk / rp, feedbackOff ? 0.0 : 1.0, vk0 * (rp / rk) - vPlus, lastOutput, couplingOff,
                  inputLowPass.beginRun(), feedbackLowPass.beginRun(), couplingHighPass.beginRun() };
     }
 
