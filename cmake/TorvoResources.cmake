@@ -6,7 +6,8 @@
 #
 # Every generated file lives under one root, one folder per set: shared/ (the files every edition
 # embeds, made once), vintorq/, kelpin/. A build given TORVO_PREBUILT_RESOURCES uses another build's
-# root as it is and makes none of them (the sanitizer builds reuse the release build's).
+# root as it is and makes none of them; given TORVO_PREBUILT_RESOURCE_TABLES it also links that
+# build's compiled tables (the sanitizer builds reuse the release build's).
 
 # Key of the enciphered amp definitions: one setting for every edition.
 set(TORVO_DEFINITION_KEY "Qx7rVintorKelp26" CACHE STRING "Key of the enciphered amp definitions (16 characters)")
@@ -26,6 +27,8 @@ file(CHMOD ${TORVO_KEY_DIR}/DefinitionKey.h ${TORVO_KEY_DIR}/definition.key PERM
 
 set(TORVO_PREBUILT_RESOURCES "" CACHE PATH
     "Resource root another build already made, with one folder per set (shared, vintorq, kelpin)")
+set(TORVO_PREBUILT_RESOURCE_TABLES "" CACHE PATH
+    "Build folder whose compiled resource tables (editions/<edition>/libtorvo_resources_<edition>.a) this build links")
 if(TORVO_PREBUILT_RESOURCES)
     set(TORVO_RESOURCE_ROOT ${TORVO_PREBUILT_RESOURCES})
 else()
@@ -152,6 +155,16 @@ function(torvo_add_edition_resources edition sources)
     list(JOIN resource_files "\n" resource_list)
     file(CONFIGURE OUTPUT ${binary_data_dir}/input_file_list CONTENT "${resource_list}\n")
 
+    set(library torvo_resources_${edition})
+    if(TORVO_PREBUILT_RESOURCE_TABLES)
+        # Constant data compiled plain: the other build's table serves this one as it is.
+        add_library(${library} STATIC IMPORTED GLOBAL)
+        set_target_properties(${library} PROPERTIES
+            IMPORTED_LOCATION ${TORVO_PREBUILT_RESOURCE_TABLES}/editions/${edition}/lib${library}.a
+            INTERFACE_LINK_LIBRARIES torvo_juce)
+        return()
+    endif()
+
     set(wait_for_shared)
     if(NOT TORVO_PREBUILT_RESOURCES)
         set(wait_for_shared torvo_shared_resources)
@@ -163,7 +176,6 @@ function(torvo_add_edition_resources edition sources)
         COMMENT "Generating the resource table of the edition ${edition}"
         VERBATIM)
 
-    set(library torvo_resources_${edition})
     add_library(${library} STATIC ${binary_data_outputs} ${PROJECT_SOURCE_DIR}/editions/shared/BinaryDataSizes.cpp)
     target_include_directories(${library} PRIVATE ${binary_data_dir} ${PROJECT_SOURCE_DIR}/engine)
     target_compile_features(${library} PRIVATE cxx_std_17)

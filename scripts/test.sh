@@ -22,7 +22,7 @@ if [ "${TORVO_SANITIZERS:-1}" != "0" ]; then
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
     export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
     sanitized=(-DTORVO_BUILD_APPS=OFF -DTORVO_BUILD_BENCH=OFF
-               -DTORVO_PREBUILT_RESOURCES="$build/resources")
+               -DTORVO_PREBUILT_RESOURCES="$build/resources" -DTORVO_PREBUILT_RESOURCE_TABLES="$build")
 
     # ThreadSanitizer, JUCE instrumented too: the programs of the tests labelled "concurrency".
     TORVO_BUILD_DIR="$here/build-tsan" TORVO_BUILD_TARGETS="torvo_graph_concurrency_tests torvo_defs_tests torvo_kelpin_tests" \
