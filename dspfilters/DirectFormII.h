@@ -40,9 +40,6 @@ struct SectionRun
         return { s.getB0(), s.getB1(), s.getB2(), s.getA1(), s.getA2(), state.getV1(), state.getV2() };
     }
 
-    // b0 = 1, the rest 0: passes every finite value unchanged.
-    static SectionRun passThrough() noexcept { return { 1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0 }; }
-
     void storeInto (DirectFormII& state) const noexcept { state.setState (v1, v2); }
 
     double process (double x) noexcept
