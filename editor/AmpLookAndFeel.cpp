@@ -1,5 +1,6 @@
 #include "AmpLookAndFeel.h"
 
+#include "EditorEdition.h"
 #include "EditorImages.h"
 
 #include <cmath>
@@ -20,17 +21,7 @@ void AmpLookAndFeel::setPanelColours (juce::LookAndFeel& lookAndFeel)
 
 const char* AmpLookAndFeel::getAmpKnobPrefix()
 {
-    // Each edition embeds the frames of its own knob; the first edition's prefix is the default.
-    static const char* const prefix = []
-    {
-        if (EditorImages::fromResourceName ("vintor_knob_0000_png").isNull()
-            && EditorImages::fromResourceName ("quon_knob0000_png").isValid())
-            return "quon_knob00";
-
-        return "vintor_knob_00";
-    }();
-
-    return prefix;
+    return getEditorEdition().getAmpKnobPrefix();
 }
 
 void AmpLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
@@ -68,7 +59,7 @@ void AmpLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& bu
     }
 
     const auto isOn = button.getToggleState();
-    const auto image = EditorImages::fromSourceFile (isOn ? "vintor_3way_up.png" : "vintor_3way_down.png");
+    const auto image = getEditorEdition().getSwitchImage (isOn);
 
     if (image.isValid())
         g.drawImageAt (image, 0, 0);

@@ -28,7 +28,7 @@ public:
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPosProportional,
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
 
-    // The amp-knob frame prefix of the edition whose frames are embedded.
+    // The amp-knob frame prefix of the edition.
     static const char* getAmpKnobPrefix();
 
     // The five colours of the panel's combo boxes and popup menus.

@@ -1,18 +1,19 @@
 #include "MainComponent.h"
 
+#include "EditorEdition.h"
 #include "EmbeddedResources.h"
 #include "Parameters.h"
 #include "TorvoAudioProcessor.h"
 
 MainComponent::MainComponent (juce::AudioProcessorValueTreeState& state, TorvoAudioProcessor& processor)
     : apvts (state),
-      ampButtonBar (processor, state),
+      ampButtonBar (getEditorEdition().createAmpButtonBar (processor, state)),
       audioProcessor (processor),
       effectsBar (state)
 {
     setLookAndFeel (&ampLookAndFeel);
 
-    addAndMakeVisible (ampButtonBar);
+    addAndMakeVisible (*ampButtonBar);
 
     ampTopBar = std::make_unique<AmpTopBar>();
     ampTopBar->mainComponent = this;
@@ -21,7 +22,7 @@ MainComponent::MainComponent (juce::AudioProcessorValueTreeState& state, TorvoAu
     ampTopBar->refreshPresetList();
     addAndMakeVisible (*ampTopBar);
 
-    if (juce::JUCEApplicationBase::isStandaloneApp())
+    if (showsInputSwitch())
     {
         addAndMakeVisible (inputSwitch);
         inputSwitchAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
@@ -42,10 +43,15 @@ MainComponent::MainComponent (juce::AudioProcessorValueTreeState& state, TorvoAu
 
 MainComponent::~MainComponent()
 {
-    if (juce::JUCEApplicationBase::isStandaloneApp())
+    if (showsInputSwitch())
         inputSwitch.setLookAndFeel (nullptr);
 
     setLookAndFeel (nullptr);
+}
+
+bool MainComponent::showsInputSwitch()
+{
+    return getEditorEdition().hasInputSwitch() && juce::JUCEApplicationBase::isStandaloneApp();
 }
 
 void MainComponent::paint (juce::Graphics& g)
@@ -78,10 +84,10 @@ void MainComponent::paint (juce::Graphics& g)
 
 void MainComponent::resized()
 {
-    ampButtonBar.setBounds (0, 418, 1280, 140);
+    ampButtonBar->setBounds (getEditorEdition().getAmpButtonBarBounds());
     ampTopBar->setBounds (0, 0, 1200, 300);
 
-    if (juce::JUCEApplicationBase::isStandaloneApp())
+    if (showsInputSwitch())
         inputSwitch.setBounds (312, 582, 32, 20);
 
     effectsBar.setBounds (312, 162, 575, 275);

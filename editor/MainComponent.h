@@ -1,6 +1,5 @@
 #pragma once
 
-#include "AmpButtonBar.h"
 #include "AmpLookAndFeel.h"
 #include "AmpTopBar.h"
 #include "EffectsBar.h"
@@ -12,8 +11,8 @@
 
 class TorvoAudioProcessor;
 
-// The whole panel: the current amp's background, the amp bar, the top bar, the pedalboard,
-// the input-channel switch and the version label.
+// The whole panel: the current amp's background, the edition's amp bar, the top bar, the
+// pedalboard, the input-channel switch where the edition has one, and the version label.
 class MainComponent : public juce::Component
 {
 public:
@@ -24,10 +23,14 @@ public:
     void resized() override;
 
     EffectsBar& getEffectsBar() noexcept { return effectsBar; }
+    juce::Component& getAmpButtonBar() noexcept { return *ampButtonBar; }
 
 private:
+    // The input-channel switch is on the panel: the edition has one and this is the standalone application.
+    static bool showsInputSwitch();
+
     juce::AudioProcessorValueTreeState& apvts;
-    AmpButtonBar ampButtonBar;
+    std::unique_ptr<juce::Component> ampButtonBar;
     TorvoAudioProcessor& audioProcessor;
     AmpLookAndFeel ampLookAndFeel;
     LeftRightSwitchLookAndFeel leftRightSwitchLookAndFeel;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CopyableAtomic.h"
+#include "GuardedString.h"
 #include "PresetSetting.h"
 #include "UserPresetFile.h"
 
@@ -23,7 +24,7 @@ struct TubeSetting
 struct IRSetting
 {
     juce::String irFileName;
-    juce::String overridingIrFileName;
+    GuardedString overridingIrFileName; // the editor and a state restore on a host thread write it
     float gain = 6.0f;
 };
 

@@ -72,7 +72,8 @@ bool KelpinEdition::chooseCabinetResponse (const SoundSettings* settings, const 
         return false;
 
     const auto& cabinet = settings->cabIr;
-    irName = cabinet.overridingIrFileName.isNotEmpty() ? cabinet.overridingIrFileName : cabinet.irFileName;
+    const auto userFile = cabinet.overridingIrFileName.get();
+    irName = userFile.isNotEmpty() ? userFile : cabinet.irFileName;
     rawData = nullptr;
     rawSize = 0;
     return true;
@@ -105,7 +106,7 @@ void KelpinEdition::writeStateCabinet (TorvoAudioProcessor& processor, juce::Xml
 
     if (const auto settings = processor.getCurrentSoundSettings())
     {
-        const auto path = settings->cabIr.overridingIrFileName;
+        const auto path = settings->cabIr.overridingIrFileName.get();
 
         if (path.isNotEmpty())
             state.createNewChildElement (customCabinetTag)->setAttribute ("fileName", path);

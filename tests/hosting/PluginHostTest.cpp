@@ -1,6 +1,7 @@
 // Loads the built "Torvo - Kelpin" VST3 and LV2 through JUCE's own plug-in hosting, the way a
 // host does: scan, instantiate, read the parameters, play at several rates and block sizes while
 // automating, save and restore the state, open the editor, release.
+#include "ScreenGrab.h"
 #include "TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -172,6 +173,23 @@ namespace
         juce::PluginDescription description;
     };
 
+    // How many pixels of an area of the open editor change while `change` runs.
+    template <typename Change>
+    int pixelsChangedBy (juce::Component& editor, juce::Rectangle<int> area, Change&& change)
+    {
+        const auto onScreen = area + editor.getScreenPosition();
+        const auto grab = [&] { return grabScreen (onScreen.getX(), onScreen.getY(), onScreen.getWidth(), onScreen.getHeight()); };
+        const auto before = grab();
+        change();
+        pumpMessages (400);
+        const auto after = grab();
+
+        int changed = 0;
+        for (size_t i = 0; i < juce::jmin (before.size(), after.size()); ++i)
+            changed += before[i] != after[i] ? 1 : 0;
+        return before.empty() ? -1 : changed;
+    }
+
     std::string formatName (const ::testing::TestParamInfo<FormatCase>& info)
     {
         return info.param.name;
@@ -328,9 +346,38 @@ TEST_P (HostedKelpin, EditorOpensInAWindowAndClosesWhilePlaying)
         window.setVisible (true);
         pumpMessages (300);
 
-        // Host automation reaches the open editor while audio plays.
-        juce::Random random (5);
+        // The edition's own panel: its depth knob and cabinet switch follow the host; the other
+        // edition's panel has other controls at these places. (JUCE's LV2 hosting shows the
+        // editor's window without the plug-in's drawing here, so only the VST3 is looked at.)
         auto& parameters = plugin->getParameters();
+        std::map<juce::String, juce::AudioProcessorParameter*> byName;
+        for (auto* parameter : parameters)
+            byName[parameter->getName (64)] = parameter;
+        ASSERT_TRUE (byName.count ("Depth") == 1 && byName.count ("Cab Sim") == 1);
+
+        // The plug-in takes host changes with the next block.
+        juce::Random random (5);
+        const auto setFromHost = [&] (const char* name, float value)
+        {
+            byName[name]->setValue (value);
+            play (*plugin, guitarSignal (48000.0, 0.05), block, random, [] (int) {});
+        };
+
+        setFromHost ("Depth", 0.0f);
+        setFromHost ("Cab Sim", 0.0f);
+        pumpMessages (300);
+
+        if (juce::String (GetParam().name) == "VST3")
+        {
+            EXPECT_GT (pixelsChangedBy (*editor, { 620, 450, 70, 70 }, [&] { setFromHost ("Depth", 1.0f); }), 20)
+                << "depth knob";
+            EXPECT_GT (pixelsChangedBy (*editor, { 795, 464, 40, 40 }, [&] { setFromHost ("Cab Sim", 1.0f); }), 20)
+                << "cabinet switch";
+            EXPECT_EQ (pixelsChangedBy (*editor, { 300, 300, 100, 60 }, [&] { setFromHost ("Depth", 0.5f); }), 0)
+                << "away from the knob";
+        }
+
+        // Host automation reaches the open editor while audio plays.
         const auto peak = play (*plugin, guitarSignal (48000.0, 0.5), block, random, [&] (int b)
         {
             parameters[2]->setValue ((float) (b % 10) / 10.0f);

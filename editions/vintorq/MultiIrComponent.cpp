@@ -1,24 +1,10 @@
 #include "MultiIrComponent.h"
 
-#include "EditionSettings.h"
 #include "EditorImages.h"
 #include "TorvoAudioProcessor.h"
 
 namespace
 {
-    const char* const lastIrFileKey = "torvoLastIRFile";
-
-    std::function<juce::PropertySet*()>& sharedSettingsSource()
-    {
-        static std::function<juce::PropertySet*()> source;
-        return source;
-    }
-
-    const char* const locationMessage =
-        "Due to Apple's file security policies this version of Torvo supports impulse file loading only "
-        "from your user account's Music folder or its subfolders\n\n"
-        "Such as: /Users/yourUserName/Music/IRs/my_awesome_cab.wav";
-
     // fellBack: a factory cabinet took the file's place.
     void showFileAlert (CabinetFile::Status status, const juce::String& path, bool fellBack)
     {
@@ -28,10 +14,7 @@ namespace
                                                         + (fellBack ? " Using a factory cabinet instead." : ""),
                                                     "OK");
         else if (status == CabinetFile::Status::unsupportedFormat)
-            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
-                                                    "Not supported file format",
-                                                    "Supported file format: Wav file, 16/24 bits, 44.1khz, 48khz, 96khz.",
-                                                    "OK");
+            CabinetFileChooser::showFormatAlert();
     }
 }
 
@@ -39,24 +22,6 @@ MultiIrComponent::MultiIrComponent (TorvoAudioProcessor* processorToUse)
     : processor (processorToUse)
 {
     jassert (processor != nullptr);
-
-    juce::PropertiesFile::Options options;
-    options.applicationName = getEditionSettings().productName;
-    options.filenameSuffix = ".settings";
-   #if JUCE_LINUX || JUCE_BSD
-    // The standalone shell keeps its settings in ~/.config on Linux; share its file.
-    options.folderName = "~/.config";
-   #else
-    options.folderName = "";
-   #endif
-    options.osxLibrarySubFolder = "Application Support";
-    options.commonToAllUsers = false;
-    options.ignoreCaseOfKeyNames = false;
-    options.doNotSave = false;
-    options.millisecondsBeforeSaving = 3000;
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    options.processLock = nullptr;
-    settings.setStorageParameters (options);
 
     setSize (60, 60);
 
@@ -180,87 +145,26 @@ void MultiIrComponent::handleMenuResult (int result)
     repaint();
 }
 
-void MultiIrComponent::setSharedSettingsSource (std::function<juce::PropertySet*()> source)
-{
-    sharedSettingsSource() = std::move (source);
-}
-
-juce::PropertySet* MultiIrComponent::getSharedSettings()
-{
-    auto& source = sharedSettingsSource();
-    return source != nullptr ? source() : nullptr;
-}
-
 void MultiIrComponent::chooseCustomIrFile()
 {
-    auto start = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
-
-    if (auto* shared = getSharedSettings())
+    cabinetFileChooser.choose (*this, [this] (const juce::File& file)
     {
-        const auto lastPath = shared->getValue (lastIrFileKey);
-
-        if (lastPath.isNotEmpty())
-            start = juce::File::createFileWithoutCheckingPath (lastPath);
-    }
-    else if (auto* userSettings = settings.getUserSettings())
-    {
-        const auto lastPath = userSettings->getValue (lastIrFileKey);
-
-        if (lastPath.isNotEmpty())
-            start = juce::File::createFileWithoutCheckingPath (lastPath);
-    }
-
-    fileChooser = std::make_unique<juce::FileChooser> ("Please select the IR file.", start, "*.wav", true, false);
-
-    juce::Component::SafePointer<MultiIrComponent> safeThis (this);
-    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                              [safeThis] (const juce::FileChooser& chooser)
-    {
-        auto* component = safeThis.getComponent();
-
-        if (component == nullptr)
-            return;
-
-        const auto file = chooser.getResult();
-
         if (file != juce::File())
-            component->loadCustomIrFile (file);
+            loadCustomIrFile (file);
 
-        component->repaint();
+        repaint();
     });
 }
 
 MultiIrComponent::CustomIrResult MultiIrComponent::loadCustomIrFile (const juce::File& file)
 {
-    const auto path = file.getFullPathName();
+    const auto result = cabinetFileChooser.check (file);
 
-    if (! path.contains ("Music"))
-    {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
-                                                "Unupported File Location", locationMessage, "OK");
-        return CustomIrResult::unsupportedLocation;
-    }
-
-    if (auto* shared = getSharedSettings())
-    {
-        // The shell's own settings object: it saves the key with the rest of its file.
-        shared->setValue (lastIrFileKey, path);
-    }
-    else if (auto* userSettings = settings.getUserSettings())
-    {
-        // The shell writes this file too: start from what is on disk so its keys survive.
-        userSettings->reload();
-        userSettings->setValue (lastIrFileKey, path);
-    }
-
-    if (CabinetFile::check (file) != CabinetFile::Status::usable)
-    {
-        showFileAlert (CabinetFile::Status::unsupportedFormat, path, false);
-        return CustomIrResult::unsupportedFormat;
-    }
+    if (result != CustomIrResult::accepted)
+        return result;
 
     auto& selection = processor->getAmpCollection();
-    selection.customIrFilename = path;
+    selection.customIrFilename = file.getFullPathName();
     selection.customIrInUse = true;
     selection.cabIrOn = true;
     processor->updateCabIr();

@@ -1,14 +1,10 @@
 #pragma once
 
-#include <functional>
-
 #include "CabMenuLookAndFeel.h"
+#include "CabinetFileChooser.h"
 #include "CabinetNotice.h"
 
-#include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>
-
-#include <memory>
 
 class TorvoAudioProcessor;
 
@@ -28,12 +24,7 @@ public:
     };
 
     // Outcome of the checks of a chosen custom file.
-    enum class CustomIrResult
-    {
-        accepted,
-        unsupportedLocation,
-        unsupportedFormat
-    };
+    using CustomIrResult = CabinetFileChooser::Result;
 
     explicit MultiIrComponent (TorvoAudioProcessor* processor);
     ~MultiIrComponent() override;
@@ -51,24 +42,18 @@ public:
     // Checks a chosen custom file, remembers its path and makes it the cabinet when it passes.
     CustomIrResult loadCustomIrFile (const juce::File& file);
 
-    juce::ApplicationProperties& getSettings() noexcept { return settings; }
+    juce::ApplicationProperties& getSettings() noexcept { return cabinetFileChooser.getSettings(); }
 
     // Shows the processor's cabinet notice, if one is waiting.
     void showPendingNotice();
-
-    // Where the standalone shell keeps its own settings. When a source is set and answers, the
-    // last custom file is kept there, so the shell never overwrites it with an older copy.
-    static void setSharedSettingsSource (std::function<juce::PropertySet*()> source);
-    static juce::PropertySet* getSharedSettings();
 
 private:
     void chooseCustomIrFile();
     void cabinetNoticePosted() override;
 
     TorvoAudioProcessor* processor;
-    juce::ApplicationProperties settings;
+    CabinetFileChooser cabinetFileChooser;
     CabMenuLookAndFeel menuLookAndFeel;
-    std::unique_ptr<juce::FileChooser> fileChooser;
     bool menuIsOpen = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MultiIrComponent)
