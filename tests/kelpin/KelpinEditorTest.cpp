@@ -542,56 +542,50 @@ TEST_F (KelpinPanel, NoInputChannelSwitchEvenInTheStandaloneShell)
 TEST_F (KelpinPanel, CustomFileChecksThroughTheRightPart)
 {
     FakeDialog dialog;
-    using Result = CabinetFileChooser::Result;
     const auto music = home().getChildFile ("Music").getChildFile ("IRs");
-
-    struct Case
-    {
-        const char* what;
-        juce::File file;
-        Result expected;
-    };
-
-    // The checks themselves are the cabinet chooser's; here each kind of answer once.
-    const Case cases[] {
-        { "8-bit", EditorTest::writeWav (music.getChildFile ("eight.wav"), 48000.0, 1, 8), Result::unsupportedFormat },
-        { "gone", music.getChildFile ("gone.wav"), Result::unsupportedFormat },
-        { "Documents", EditorTest::writeWav (home().getChildFile ("Documents/cab.wav"), 44100.0, 1, 16), Result::unsupportedLocation },
-        { "stereo 16-bit 96000 Hz", EditorTest::writeWav (music.getChildFile ("wide.wav"), 96000.0, 2, 16), Result::accepted },
-        { "24-bit 44100 Hz", EditorTest::writeWav (home().getChildFile ("Music Library/cab.wav"), 44100.0, 1, 24), Result::accepted },
-    };
 
     SwitchRecorder recorder;
     cabinetSwitch().addListener (&recorder);
 
-    for (const auto& c : cases)
+    // Presses the right part with the file chosen; the switch stood at the amp's cabinet and the
+    // model held an earlier file.
+    const auto pressWith = [&] (const juce::File& file)
     {
-        // Start from the amp cabinet with an earlier file in the model.
         setPlain (processor, ParameterIds::cabSimType, 0.0f);
         amp().cabIr.overridingIrFileName = "/before/Music/cab.wav";
         recorder.told.clear();
-
-        dialog.next = c.file;
+        dialog.next = file;
         press (cabinetSwitch(), 60);
+    };
 
-        if (c.expected == Result::accepted)
-        {
-            EXPECT_EQ (cabinetSwitch().getState(), 1) << c.what;
-            EXPECT_EQ (cabinetSwitch().getFilePath(), c.file.getFullPathName()) << c.what;
-            EXPECT_EQ (amp().cabIr.overridingIrFileName, c.file.getFullPathName()) << c.what;
-            EXPECT_FLOAT_EQ (plainValue (processor, ParameterIds::cabSimType), 1.0f) << c.what;
-            pump();
-            EXPECT_EQ (EditorTest::currentAlert(), nullptr) << c.what;
-            continue;
-        }
+    // The checks themselves are the cabinet chooser's; here each kind of answer once.
+    for (const auto& accepted : { EditorTest::writeWav (music.getChildFile ("wide.wav"), 96000.0, 2, 16),
+                                  EditorTest::writeWav (home().getChildFile ("Music Library/cab.wav"), 44100.0, 1, 24) })
+    {
+        pressWith (accepted);
+        const auto path = accepted.getFullPathName();
+        EXPECT_EQ (cabinetSwitch().getState(), 1) << path;
+        EXPECT_EQ (cabinetSwitch().getFilePath(), path);
+        EXPECT_EQ (amp().cabIr.overridingIrFileName, path);
+        EXPECT_FLOAT_EQ (plainValue (processor, ParameterIds::cabSimType), 1.0f) << path;
+        pump();
+        EXPECT_EQ (EditorTest::currentAlert(), nullptr) << path;
+    }
 
-        EXPECT_EQ (cabinetSwitch().getState(), 0) << c.what;
-        EXPECT_TRUE (recorder.told.empty()) << c.what;
-        EXPECT_EQ (amp().cabIr.overridingIrFileName, "/before/Music/cab.wav") << c.what;
+    const std::pair<juce::File, const char*> refused[] {
+        { EditorTest::writeWav (music.getChildFile ("eight.wav"), 48000.0, 1, 8), "Not supported file format" },
+        { music.getChildFile ("gone.wav"), "Not supported file format" },
+        { EditorTest::writeWav (home().getChildFile ("Documents/cab.wav"), 44100.0, 1, 16), "Unupported File Location" },
+    };
 
-        // The texts are the cabinet chooser's, from the same code.
-        EXPECT_EQ (takeAlert().title, c.expected == Result::unsupportedLocation ? "Unupported File Location"
-                                                                                : "Not supported file format") << c.what;
+    for (const auto& [file, title] : refused)
+    {
+        pressWith (file);
+        const auto path = file.getFullPathName();
+        EXPECT_EQ (cabinetSwitch().getState(), 0) << path;
+        EXPECT_TRUE (recorder.told.empty()) << path;
+        EXPECT_EQ (amp().cabIr.overridingIrFileName, "/before/Music/cab.wav");
+        EXPECT_EQ (takeAlert().title, title) << path;
     }
 
     cabinetSwitch().removeListener (&recorder);
