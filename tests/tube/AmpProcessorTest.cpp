@@ -1,4 +1,4 @@
-#include "AmpProcessor.h"
+#include "ClockedAmp.h"
 #include "InputFilterClean.h"
 #include "InputFilterCrunch.h"
 #include "InputFilterHighGain.h"
@@ -13,17 +13,6 @@
 namespace
 {
     constexpr double pi = 3.141592653589793238462643383279502884;
-
-    // The stage with a clock the test moves by hand.
-    class ClockedAmp : public AmpProcessor
-    {
-    public:
-        using AmpProcessor::AmpProcessor;
-        std::uint32_t now = 1000;
-
-    protected:
-        std::uint32_t getMillisecondCounter() const override { return now; }
-    };
 
     std::shared_ptr<SoundSettings> makeDefinition (int inputType = 0)
     {

@@ -1,6 +1,7 @@
 // The amp model stage sounds the same at every device rate: every amp model of the edition the
 // program links, driven by the guitar through its drive gain, at 44100 to 192000 Hz against
 // 48000 Hz (the model runs at 176400 or 192000 Hz at each of them).
+#include "ClockedAmp.h"
 #include "AmpCollection.h"
 #include "AmpProcessor.h"
 
@@ -11,16 +12,6 @@
 namespace
 {
     constexpr int blockSize = 256;
-
-    class ClockedAmp : public AmpProcessor
-    {
-    public:
-        using AmpProcessor::AmpProcessor;
-        std::uint32_t now = 1000;
-
-    protected:
-        std::uint32_t getMillisecondCounter() const override { return now; }
-    };
 
     struct Measurement
     {

@@ -2,6 +2,7 @@
 // of the edition the program links, and the overdrive, on a hot guitar signal at several knob
 // settings, rates and block sizes. What the engine does to run them faster must stay below
 // -80 dB of the signal.
+#include "ClockedAmp.h"
 #include "AmpCollection.h"
 #include "ReferenceModels.h"
 #include "TestSignals.h"
@@ -14,16 +15,6 @@
 namespace
 {
     constexpr double maxResidualDecibels = -80.0;
-
-    class ClockedAmp : public AmpProcessor
-    {
-    public:
-        using AmpProcessor::AmpProcessor;
-        std::uint32_t now = 1000;
-
-    protected:
-        std::uint32_t getMillisecondCounter() const override { return now; }
-    };
 
     struct Setting
     {
