@@ -22,11 +22,15 @@ ThreeWayIRFileSwitch::ThreeWayIRFileSwitch()
       middleImage (makeDrawable ("quon_3way_middle_40px.png"))
 {
     setSize (90, 60);
+
+    // A host may move the switch from its audio thread, where nothing may post a message: the
+    // message thread looks for a new position instead.
+    startTimerHz (30);
 }
 
 ThreeWayIRFileSwitch::~ThreeWayIRFileSwitch()
 {
-    cancelPendingUpdate();
+    stopTimer();
 }
 
 void ThreeWayIRFileSwitch::addListener (Listener* listener)
@@ -44,8 +48,7 @@ void ThreeWayIRFileSwitch::setState (int newPosition, bool notify)
     if (newPosition != userFile && newPosition == position.load())
         return;
 
-    if (position.exchange (newPosition) != newPosition)
-        triggerAsyncUpdate();
+    position.store (newPosition);
 
     if (notify)
     {
@@ -55,14 +58,16 @@ void ThreeWayIRFileSwitch::setState (int newPosition, bool notify)
     }
 }
 
-void ThreeWayIRFileSwitch::handleAsyncUpdate()
+void ThreeWayIRFileSwitch::timerCallback()
 {
-    repaint();
+    if (position.load() != paintedPosition)
+        repaint();
 }
 
 void ThreeWayIRFileSwitch::paint (juce::Graphics& g)
 {
     const auto current = position.load();
+    paintedPosition = current;
     const auto& image = current == ampCabinet ? downImage : current == userFile ? middleImage : upImage;
 
     if (image != nullptr)

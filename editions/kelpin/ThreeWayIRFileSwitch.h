@@ -13,7 +13,7 @@
 // moves it to 1. It keeps its position and the file's path and tells its listeners; what that
 // means for the processor is the owner's business.
 class ThreeWayIRFileSwitch : public juce::Component,
-                             private juce::AsyncUpdater
+                             private juce::Timer
 {
 public:
     class Listener
@@ -39,8 +39,8 @@ public:
     void removeListener (Listener* listener);
 
     // Stores the position; 1 is stored and told again even when the switch stands there (a new
-    // file). Without notification it may be called from any thread, and a changed position is
-    // repainted on the message thread; listeners are told on the message thread only.
+    // file). Without notification it may be called from any thread (it only stores the position,
+    // which a timer on the message thread repaints); listeners are told on the message thread only.
     void setState (int newPosition, bool notify);
     int getState() const noexcept { return position.load(); }
 
@@ -53,11 +53,12 @@ public:
     juce::ApplicationProperties& getSettings() noexcept { return cabinetFileChooser.getSettings(); }
 
 private:
-    void handleAsyncUpdate() override;
+    void timerCallback() override;
     void chooseCustomIrFile();
 
     juce::ListenerList<Listener> listeners;
     std::atomic<int> position { ampCabinet };
+    int paintedPosition = -1;
     std::unique_ptr<juce::Drawable> upImage, downImage, middleImage;
     juce::String filePath;
     CabinetFileChooser cabinetFileChooser;
