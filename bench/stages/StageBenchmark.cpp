@@ -161,7 +161,13 @@ namespace
         PartitionedConvolution convolution;
         convolution.setImpulseResponse (benchResponse (length));
         convolution.prepare (defaultRate, block);
-        state.SetLabel ("partition " + std::to_string (PartitionedConvolution::choosePartitionSize (block, length)));
+        const auto layout = PartitionedConvolution::choosePartitions (block, length);
+        std::string label = "head " + std::to_string (layout.head);
+
+        for (auto size : layout.tails)
+            label += (size == layout.tails.front() ? ", tails " : " ") + std::to_string (size);
+
+        state.SetLabel (label);
         runMono (state, block, 1, [&] (juce::AudioBuffer<float>& buffer)
         {
             convolution.process (buffer.getReadPointer (0), buffer.getWritePointer (0), buffer.getNumSamples());

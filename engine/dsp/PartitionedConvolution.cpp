@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 PartitionedConvolution::PartitionedConvolution() = default;
 
@@ -25,27 +26,77 @@ void PartitionedConvolution::dropResponses()
     fadeRemaining = 0;
 }
 
-int PartitionedConvolution::choosePartitionSize (int blockSize, int length) noexcept
+PartitionedResponse::Layout PartitionedConvolution::choosePartitions (int blockSize, int length)
 {
-    const auto smallest = juce::jmax (16, juce::nextPowerOfTwo (juce::jmax (1, blockSize)));
-    const auto largest = juce::jmax (smallest, juce::nextPowerOfTwo (juce::jmax (1, length)));
-    const auto calls = (double) juce::jmax (1, blockSize);
+    blockSize = juce::jmax (1, blockSize);
+    length = juce::jmax (1, length);
+    const auto smallest = juce::jmax (16, juce::nextPowerOfTwo (blockSize));
+    const auto largest = juce::jmax (smallest, juce::nextPowerOfTwo (length));
+    constexpr int largestTail = 16384;
 
-    // Rough instruction counts per sample: two transforms and the newest partition per call, the
-    // older partitions once per partition.
-    const auto cost = [&] (int size)
+    // Rough instruction counts of one real transform of 2 P points and of one partition's
+    // multiply-accumulate.
+    const auto transform = [] (double size) { return 2.5 * size * std::log2 (size) + 15.0 * size; };
+    const auto partitions = [] (int samples, int size) { return (double) ((samples + size - 1) / size); };
+
+    // The head: two transforms and the newest partition per call, the older partitions once per
+    // partition.
+    const auto headCost = [&] (int size, int covered)
     {
-        const auto bits = std::log2 ((double) size);
-        const auto transform = 2.5 * size * bits + 15.0 * size;
-        const auto partitions = std::ceil ((double) length / size);
-        return (2.0 * transform + 3.5 * size) / calls + 3.5 * juce::jmax (0.0, partitions - 1.0);
+        return (2.0 * transform (size) + 3.5 * size) / blockSize + 3.5 * juce::jmax (0.0, partitions (covered, size) - 1.0);
     };
 
-    auto best = smallest;
+    // A tail: two transforms and every partition once per frame.
+    const auto tailCost = [&] (int size, int covered)
+    {
+        return (2.0 * transform (size) + 3.5 * size * partitions (covered, size)) / size;
+    };
 
-    for (auto size = smallest * 2; size <= juce::jmin (largest, smallest * 8); size *= 2)
-        if (cost (size) < cost (best))
-            best = size;
+    // Cheapest run of tails from 2 size on: this one to the end, or up to 2 next and on from there.
+    struct Choice { double cost; std::vector<int> tails; };
+
+    std::function<Choice (int)> tailsFrom = [&] (int size) -> Choice
+    {
+        Choice best { tailCost (size, length - 2 * size), { size } };
+
+        for (auto nextSize = 2 * size; nextSize <= juce::jmin (largestTail, 16 * size) && 2 * nextSize < length; nextSize *= 2)
+        {
+            auto rest = tailsFrom (nextSize);
+            const auto cost = tailCost (size, 2 * (nextSize - size)) + rest.cost;
+
+            if (cost < best.cost)
+            {
+                rest.tails.insert (rest.tails.begin(), size);
+                best = { cost, std::move (rest.tails) };
+            }
+        }
+
+        return best;
+    };
+
+    PartitionedResponse::Layout best { smallest, {} };
+    auto bestCost = headCost (smallest, length);
+
+    for (auto head = smallest; head <= juce::jmin (largest, smallest * 8); head *= 2)
+    {
+        if (headCost (head, length) < bestCost)
+        {
+            bestCost = headCost (head, length);
+            best = { head, {} };
+        }
+
+        for (auto first = 2 * head; first <= juce::jmin (largestTail, 16 * head) && 2 * first < length; first *= 2)
+        {
+            auto rest = tailsFrom (first);
+            const auto cost = headCost (head, 2 * first) + rest.cost;
+
+            if (cost < bestCost)
+            {
+                bestCost = cost;
+                best = { head, std::move (rest.tails) };
+            }
+        }
+    }
 
     return best;
 }
@@ -55,7 +106,7 @@ std::unique_ptr<PartitionedResponse> PartitionedConvolution::build (double rate,
     const auto samples = ImpulseResponseLoader::prepareForRate (source, rate);
     const auto length = samples.getNumSamples();
     return std::make_unique<PartitionedResponse> (samples.getReadPointer (0), length,
-                                                  choosePartitionSize (blockSize, length), rate);
+                                                  choosePartitions (blockSize, length), rate);
 }
 
 void PartitionedConvolution::prepare (double sampleRate, int maximumBlockSize)

@@ -53,8 +53,13 @@ public:
     // The length in samples at the processing rate of the response last handed over (0: none).
     int getResponseLength() const noexcept { return handedOverLength.load (std::memory_order_acquire); }
 
-    // The partition size that suits a response of `length` samples run in blocks of `blockSize`.
-    static int choosePartitionSize (int blockSize, int length) noexcept;
+    // The partitions that suit a response of `length` samples run in blocks of `blockSize`: a
+    // head of at least the block size (rounded up to a power of two), and longer tails for long
+    // responses, by a rough count of instructions per sample.
+    static PartitionedResponse::Layout choosePartitions (int blockSize, int length);
+
+    // The head's partition size of choosePartitions.
+    static int choosePartitionSize (int blockSize, int length)   { return choosePartitions (blockSize, length).head; }
 
     static constexpr double crossfadeSeconds = 0.05;
 

@@ -10,16 +10,28 @@
  #define TORVO_MAC_SSE2 0
 #endif
 
+int PartitionedResponse::headLength (int lengthToUse, const Layout& layout) noexcept
+{
+    const auto whole = juce::jmax (1, lengthToUse);
+    return layout.tails.empty() ? whole : juce::jmin (whole, 2 * layout.tails.front());
+}
+
 PartitionedResponse::PartitionedResponse (const float* response, int lengthToUse, int partitionSizeToUse,
                                           double sampleRateToUse)
+    : PartitionedResponse (response, lengthToUse, Layout { partitionSizeToUse, {} }, sampleRateToUse)
+{
+}
+
+PartitionedResponse::PartitionedResponse (const float* response, int lengthToUse, const Layout& layout,
+                                          double sampleRateToUse)
     : length (juce::jmax (1, lengthToUse)),
-      partitionSize (juce::jmax (16, partitionSizeToUse)),
+      partitionSize (juce::jmax (16, layout.head)),
       numSlots (partitionSize),
-      numPartitions ((length + partitionSize - 1) / partitionSize),
+      numPartitions ((headLength (lengthToUse, layout) + partitionSize - 1) / partitionSize),
       sampleRate (sampleRateToUse),
       fft (2 * partitionSize)
 {
-    jassert (juce::isPowerOfTwo (partitionSizeToUse) && partitionSizeToUse >= 16);
+    jassert (juce::isPowerOfTwo (layout.head) && layout.head >= 16);
 
     const auto spectrumSize = (size_t) (2 * numSlots);
     const auto fftSize = (size_t) fft.getSize();
@@ -43,7 +55,7 @@ PartitionedResponse::PartitionedResponse (const float* response, int lengthToUse
         if (response != nullptr && lengthToUse > 0)
         {
             const auto start = p * partitionSize;
-            const auto count = juce::jmin (partitionSize, lengthToUse - start);
+            const auto count = juce::jmin (partitionSize, headLength (lengthToUse, layout) - start);
 
             for (int i = 0; i < count; ++i)
                 time[(size_t) i] = response[start + i] * scale;
@@ -58,6 +70,21 @@ PartitionedResponse::PartitionedResponse (const float* response, int lengthToUse
     }
 
     std::fill (time.begin(), time.end(), 0.0f);
+    tailOutput.assign ((size_t) partitionSize, 0.0f);
+
+    // Each tail takes its share of the response, up to the next tail's start.
+    for (size_t k = 0; k < layout.tails.size() && response != nullptr; ++k)
+    {
+        const auto size = layout.tails[k];
+        const auto start = 2 * size;
+        const auto end = k + 1 < layout.tails.size() ? juce::jmin (lengthToUse, 2 * layout.tails[k + 1]) : lengthToUse;
+        jassert (size >= 2 * partitionSize && (k == 0 || size >= 2 * layout.tails[k - 1]));
+
+        if (end <= start)
+            break;
+
+        tails.push_back (std::make_unique<PartitionedTail> (response + start, end - start, size));
+    }
 }
 
 PartitionedResponse::~PartitionedResponse() = default;
@@ -70,6 +97,9 @@ void PartitionedResponse::reset() noexcept
     std::fill (tail.begin(), tail.end(), 0.0f);
     position = 0;
     newest = 0;
+
+    for (auto& part : tails)
+        part->reset();
 }
 
 void PartitionedResponse::process (const float* in, float* out, int numSamples) noexcept
@@ -84,6 +114,15 @@ void PartitionedResponse::process (const float* in, float* out, int numSamples) 
 
 void PartitionedResponse::processPiece (const float* in, float* out, int numSamples) noexcept
 {
+    // The tails read the input before out (which may be in) is written.
+    if (! tails.empty())
+    {
+        std::fill (tailOutput.begin(), tailOutput.begin() + numSamples, 0.0f);
+
+        for (auto& part : tails)
+            part->process (in, tailOutput.data(), numSamples);
+    }
+
     std::memcpy (input.data() + position, in, sizeof (float) * (size_t) numSamples);
 
     // The current partition's input so far, zero-padded to the transform size.
@@ -118,6 +157,10 @@ void PartitionedResponse::processPiece (const float* in, float* out, int numSamp
 
     for (int i = 0; i < numSamples; ++i)
         out[i] = time[(size_t) (position + i)] + overlap[(size_t) (position + i)];
+
+    if (! tails.empty())
+        for (int i = 0; i < numSamples; ++i)
+            out[i] += tailOutput[(size_t) i];
 
     position += numSamples;
 

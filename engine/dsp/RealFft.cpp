@@ -66,13 +66,6 @@ RealFft::RealFft (int sizeToUse)
         }
     }
 
-    for (int k = 0; k <= half / 2; ++k)
-    {
-        const auto angle = -2.0 * juce::MathConstants<double>::pi * (double) k / (double) size;
-        postRe.push_back ((float) std::cos (angle));
-        postIm.push_back ((float) std::sin (angle));
-    }
-
     const auto bits = log2Of (half);
     bitReversed.resize ((size_t) half);
 
@@ -86,56 +79,72 @@ RealFft::RealFft (int sizeToUse)
 
         bitReversed[(size_t) k] = reversed;
     }
+
+    // Stages over the whole array until a sub-transform costs about as much as one of them
+    // ((M / 2) log2 M butterflies against N / 4), at least 16 points for the radix-4 pass.
+    while ((half >> splitStages) > 16 && log2Of (half >> splitStages) > (1 << splitStages))
+        ++splitStages;
+
+    subSize = half >> splitStages;
+
+    for (int slot = 0; slot < half; ++slot)
+    {
+        const auto angle = -2.0 * juce::MathConstants<double>::pi * (double) bitReversed[(size_t) slot] / (double) size;
+        postRe.push_back ((float) std::cos (angle));
+        postIm.push_back ((float) std::sin (angle));
+    }
 }
 
 RealFft::~RealFft() = default;
 
 //==============================================================================
-// Radix-2 decimation in frequency; the last two stages run as one radix-4 pass.
-void RealFft::complexForward (float* re, float* im) const noexcept
+// Twiddles of span S start at half - 2S: the spans are stored from the largest down.
+const float* RealFft::twiddleRe (int span) const noexcept  { return stageRe.data() + (half - 2 * span); }
+const float* RealFft::twiddleIm (int span) const noexcept  { return stageIm.data() + (half - 2 * span); }
+
+// One radix-2 decimation-in-frequency stage over [begin, end) (whole groups of 2 span).
+void RealFft::forwardStage (float* re, float* im, int span, int begin, int end) const noexcept
 {
-    const auto* twRe = stageRe.data();
-    const auto* twIm = stageIm.data();
+    const auto* twRe = twiddleRe (span);
+    const auto* twIm = twiddleIm (span);
 
-    for (int span = half / 2; span >= 4; span /= 2)
+    for (int group = begin; group < end; group += 2 * span)
     {
-        for (int group = 0; group < half; group += 2 * span)
+        auto* ar = re + group;
+        auto* ai = im + group;
+        auto* br = ar + span;
+        auto* bi = ai + span;
+
+#if TORVO_FFT_SSE2
+        for (int j = 0; j < span; j += 4)
         {
-            auto* ar = re + group;
-            auto* ai = im + group;
-            auto* br = ar + span;
-            auto* bi = ai + span;
-
-#if TORVO_FFT_SSE2
-            for (int j = 0; j < span; j += 4)
-            {
-                const auto xr = _mm_loadu_ps (ar + j), xi = _mm_loadu_ps (ai + j);
-                const auto yr = _mm_loadu_ps (br + j), yi = _mm_loadu_ps (bi + j);
-                const auto wr = _mm_loadu_ps (twRe + j), wi = _mm_loadu_ps (twIm + j);
-                const auto dr = _mm_sub_ps (xr, yr), di = _mm_sub_ps (xi, yi);
-                _mm_storeu_ps (ar + j, _mm_add_ps (xr, yr));
-                _mm_storeu_ps (ai + j, _mm_add_ps (xi, yi));
-                _mm_storeu_ps (br + j, _mm_sub_ps (_mm_mul_ps (dr, wr), _mm_mul_ps (di, wi)));
-                _mm_storeu_ps (bi + j, _mm_add_ps (_mm_mul_ps (dr, wi), _mm_mul_ps (di, wr)));
-            }
-#else
-            for (int j = 0; j < span; ++j)
-            {
-                const auto dr = ar[j] - br[j], di = ai[j] - bi[j];
-                ar[j] += br[j];
-                ai[j] += bi[j];
-                br[j] = dr * twRe[j] - di * twIm[j];
-                bi[j] = dr * twIm[j] + di * twRe[j];
-            }
-#endif
+            const auto xr = _mm_loadu_ps (ar + j), xi = _mm_loadu_ps (ai + j);
+            const auto yr = _mm_loadu_ps (br + j), yi = _mm_loadu_ps (bi + j);
+            const auto wr = _mm_loadu_ps (twRe + j), wi = _mm_loadu_ps (twIm + j);
+            const auto dr = _mm_sub_ps (xr, yr), di = _mm_sub_ps (xi, yi);
+            _mm_storeu_ps (ar + j, _mm_add_ps (xr, yr));
+            _mm_storeu_ps (ai + j, _mm_add_ps (xi, yi));
+            _mm_storeu_ps (br + j, _mm_sub_ps (_mm_mul_ps (dr, wr), _mm_mul_ps (di, wi)));
+            _mm_storeu_ps (bi + j, _mm_add_ps (_mm_mul_ps (dr, wi), _mm_mul_ps (di, wr)));
         }
-
-        twRe += span;
-        twIm += span;
+#else
+        for (int j = 0; j < span; ++j)
+        {
+            const auto dr = ar[j] - br[j], di = ai[j] - bi[j];
+            ar[j] += br[j];
+            ai[j] += bi[j];
+            br[j] = dr * twRe[j] - di * twIm[j];
+            bi[j] = dr * twIm[j] + di * twRe[j];
+        }
+#endif
     }
+}
 
+// The last two decimation-in-frequency stages as one radix-4 pass over [begin, end).
+void RealFft::forwardRadix4 (float* re, float* im, int begin, int end) const noexcept
+{
 #if TORVO_FFT_SSE2
-    for (int group = 0; group < half; group += 16)
+    for (int group = begin; group < end; group += 16)
     {
         auto r = Quad::load (re + group), i = Quad::load (im + group);
 
@@ -153,7 +162,7 @@ void RealFft::complexForward (float* re, float* im) const noexcept
         i.store (im + group);
     }
 #else
-    for (int group = 0; group < half; group += 4)
+    for (int group = begin; group < end; group += 4)
     {
         auto* r = re + group;
         auto* i = im + group;
@@ -169,11 +178,11 @@ void RealFft::complexForward (float* re, float* im) const noexcept
 #endif
 }
 
-// Radix-2 decimation in time with conjugate twiddles; the first two stages run as one radix-4 pass.
-void RealFft::complexInverse (float* re, float* im) const noexcept
+// The first two decimation-in-time stages (conjugate twiddles) as one radix-4 pass over [begin, end).
+void RealFft::inverseRadix4 (float* re, float* im, int begin, int end) const noexcept
 {
 #if TORVO_FFT_SSE2
-    for (int group = 0; group < half; group += 16)
+    for (int group = begin; group < end; group += 16)
     {
         auto r = Quad::load (re + group), i = Quad::load (im + group);
 
@@ -191,7 +200,7 @@ void RealFft::complexInverse (float* re, float* im) const noexcept
         i.store (im + group);
     }
 #else
-    for (int group = 0; group < half; group += 4)
+    for (int group = begin; group < end; group += 4)
     {
         auto* r = re + group;
         auto* i = im + group;
@@ -205,130 +214,134 @@ void RealFft::complexInverse (float* re, float* im) const noexcept
         r[3] = y1r - tr;  i[3] = y1i - ti;
     }
 #endif
+}
 
-    // Twiddles are stored from the largest span down.
-    auto offset = (int) stageRe.size();
+// One radix-2 decimation-in-time stage (conjugate twiddles) over [begin, end).
+void RealFft::inverseStage (float* re, float* im, int span, int begin, int end) const noexcept
+{
+    const auto* twRe = twiddleRe (span);
+    const auto* twIm = twiddleIm (span);
 
-    for (int span = 4; span <= half / 2; span *= 2)
+    for (int group = begin; group < end; group += 2 * span)
     {
-        offset -= span;
-        const auto* twRe = stageRe.data() + offset;
-        const auto* twIm = stageIm.data() + offset;
-
-        for (int group = 0; group < half; group += 2 * span)
-        {
-            auto* ar = re + group;
-            auto* ai = im + group;
-            auto* br = ar + span;
-            auto* bi = ai + span;
+        auto* ar = re + group;
+        auto* ai = im + group;
+        auto* br = ar + span;
+        auto* bi = ai + span;
 
 #if TORVO_FFT_SSE2
-            for (int j = 0; j < span; j += 4)
-            {
-                const auto xr = _mm_loadu_ps (ar + j), xi = _mm_loadu_ps (ai + j);
-                const auto yr = _mm_loadu_ps (br + j), yi = _mm_loadu_ps (bi + j);
-                const auto wr = _mm_loadu_ps (twRe + j), wi = _mm_loadu_ps (twIm + j);
-                const auto vr = _mm_add_ps (_mm_mul_ps (yr, wr), _mm_mul_ps (yi, wi));
-                const auto vi = _mm_sub_ps (_mm_mul_ps (yi, wr), _mm_mul_ps (yr, wi));
-                _mm_storeu_ps (ar + j, _mm_add_ps (xr, vr));
-                _mm_storeu_ps (ai + j, _mm_add_ps (xi, vi));
-                _mm_storeu_ps (br + j, _mm_sub_ps (xr, vr));
-                _mm_storeu_ps (bi + j, _mm_sub_ps (xi, vi));
-            }
-#else
-            for (int j = 0; j < span; ++j)
-            {
-                const auto vr = br[j] * twRe[j] + bi[j] * twIm[j];
-                const auto vi = bi[j] * twRe[j] - br[j] * twIm[j];
-                br[j] = ar[j] - vr;
-                bi[j] = ai[j] - vi;
-                ar[j] += vr;
-                ai[j] += vi;
-            }
-#endif
+        for (int j = 0; j < span; j += 4)
+        {
+            const auto xr = _mm_loadu_ps (ar + j), xi = _mm_loadu_ps (ai + j);
+            const auto yr = _mm_loadu_ps (br + j), yi = _mm_loadu_ps (bi + j);
+            const auto wr = _mm_loadu_ps (twRe + j), wi = _mm_loadu_ps (twIm + j);
+            const auto vr = _mm_add_ps (_mm_mul_ps (yr, wr), _mm_mul_ps (yi, wi));
+            const auto vi = _mm_sub_ps (_mm_mul_ps (yi, wr), _mm_mul_ps (yr, wi));
+            _mm_storeu_ps (ar + j, _mm_add_ps (xr, vr));
+            _mm_storeu_ps (ai + j, _mm_add_ps (xi, vi));
+            _mm_storeu_ps (br + j, _mm_sub_ps (xr, vr));
+            _mm_storeu_ps (bi + j, _mm_sub_ps (xi, vi));
         }
+#else
+        for (int j = 0; j < span; ++j)
+        {
+            const auto vr = br[j] * twRe[j] + bi[j] * twIm[j];
+            const auto vi = bi[j] * twRe[j] - br[j] * twIm[j];
+            br[j] = ar[j] - vr;
+            bi[j] = ai[j] - vi;
+            ar[j] += vr;
+            ai[j] += vi;
+        }
+#endif
     }
 }
 
 //==============================================================================
+// Steps of a forward transform: 0 splits the samples into even and odd, 1 .. splitStages run
+// the first stages over the whole array, then one step per sub-transform of subSize points (the
+// remaining stages on a contiguous part), and the last the real-input pass. An inverse runs
+// the same work mirrored.
+int RealFft::getNumSteps() const noexcept
+{
+    return 2 + splitStages + (half / subSize);
+}
+
 void RealFft::forward (const float* time, float* re, float* im, float* work) const noexcept
 {
-    auto* zr = work;
-    auto* zi = work + half;
-
-#if TORVO_FFT_SSE2
-    for (int n = 0; n < half; n += 4)
-    {
-        const auto a = _mm_loadu_ps (time + 2 * n), b = _mm_loadu_ps (time + 2 * n + 4);
-        _mm_storeu_ps (zr + n, _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)));
-        _mm_storeu_ps (zi + n, _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1)));
-    }
-#else
-    for (int n = 0; n < half; ++n)
-    {
-        zr[n] = time[2 * n];
-        zi[n] = time[2 * n + 1];
-    }
-#endif
-
-    complexForward (zr, zi);
-
-    const auto* rev = bitReversed.data();
-
-    re[0] = zr[0] + zi[0];
-    im[0] = zr[0] - zi[0];
-
-    for (int k = 1; k < half / 2; ++k)
-    {
-        const auto m = half - k;
-        const auto kr = zr[rev[k]], ki = zi[rev[k]];
-        const auto mr = zr[rev[m]], mi = zi[rev[m]];
-
-        const auto er = 0.5f * (kr + mr), ei = 0.5f * (ki - mi);
-        const auto orr = 0.5f * (ki + mi), oi = 0.5f * (mr - kr);
-        const auto c = postRe[(size_t) k], s = postIm[(size_t) k];
-        const auto tr = orr * c - oi * s, ti = orr * s + oi * c;
-
-        re[k] = er + tr;
-        im[k] = ei + ti;
-        re[m] = er - tr;
-        im[m] = ti - ei;
-    }
-
-    const auto middle = rev[half / 2];
-    re[half / 2] = zr[middle];
-    im[half / 2] = -zi[middle];
+    for (int step = 0; step < getNumSteps(); ++step)
+        forwardStep (step, time, re, im, work);
 }
 
 void RealFft::inverse (const float* re, const float* im, float* time, float* work) const noexcept
 {
+    for (int step = 0; step < getNumSteps(); ++step)
+        inverseStep (step, re, im, time, work);
+}
+
+void RealFft::forwardStep (int step, const float* time, float* re, float* im, float*) const noexcept
+{
+    const auto last = getNumSteps() - 1;
+
+    if (step == 0)
+        splitEvenOdd (time, re, im);
+    else if (step <= splitStages)
+        forwardStage (re, im, half >> step, 0, half);
+    else if (step < last)
+    {
+        const auto begin = (step - 1 - splitStages) * subSize;
+
+        for (int span = subSize / 2; span >= 4; span /= 2)
+            forwardStage (re, im, span, begin, begin + subSize);
+
+        forwardRadix4 (re, im, begin, begin + subSize);
+    }
+    else if (step == last)
+        realForwardPass (re, im);
+}
+
+void RealFft::inverseStep (int step, const float* re, const float* im, float* time, float* work) const noexcept
+{
     auto* zr = work;
     auto* zi = work + half;
-    const auto* rev = bitReversed.data();
+    const auto last = getNumSteps() - 1;
+    const auto subTransforms = half / subSize;
 
-    zr[0] = re[0] + im[0];
-    zi[0] = re[0] - im[0];
-
-    for (int k = 1; k < half / 2; ++k)
+    if (step == 0)
+        realInversePass (re, im, zr, zi);
+    else if (step <= subTransforms)
     {
-        const auto m = half - k;
-        const auto er = re[k] + re[m], ei = im[k] - im[m];
-        const auto tr = re[k] - re[m], ti = im[k] + im[m];
-        const auto c = postRe[(size_t) k], s = postIm[(size_t) k];
-        const auto orr = tr * c + ti * s, oi = ti * c - tr * s;
+        const auto begin = (step - 1) * subSize;
+        inverseRadix4 (zr, zi, begin, begin + subSize);
 
-        zr[rev[k]] = er - oi;
-        zi[rev[k]] = ei + orr;
-        zr[rev[m]] = er + oi;
-        zi[rev[m]] = orr - ei;
+        for (int span = 4; span <= subSize / 2; span *= 2)
+            inverseStage (zr, zi, span, begin, begin + subSize);
     }
+    else if (step < last)
+        inverseStage (zr, zi, subSize << (step - 1 - subTransforms), 0, half);
+    else if (step == last)
+        joinEvenOdd (zr, zi, time);
+}
 
-    const auto middle = rev[half / 2];
-    zr[middle] = 2.0f * re[half / 2];
-    zi[middle] = -2.0f * im[half / 2];
+void RealFft::splitEvenOdd (const float* time, float* re, float* im) const noexcept
+{
+#if TORVO_FFT_SSE2
+    for (int n = 0; n < half; n += 4)
+    {
+        const auto a = _mm_loadu_ps (time + 2 * n), b = _mm_loadu_ps (time + 2 * n + 4);
+        _mm_storeu_ps (re + n, _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)));
+        _mm_storeu_ps (im + n, _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1)));
+    }
+#else
+    for (int n = 0; n < half; ++n)
+    {
+        re[n] = time[2 * n];
+        im[n] = time[2 * n + 1];
+    }
+#endif
+}
 
-    complexInverse (zr, zi);
-
+void RealFft::joinEvenOdd (const float* zr, const float* zi, float* time) const noexcept
+{
 #if TORVO_FFT_SSE2
     for (int n = 0; n < half; n += 4)
     {
@@ -343,4 +356,117 @@ void RealFft::inverse (const float* re, const float* im, float* time, float* wor
         time[2 * n + 1] = zi[n];
     }
 #endif
+}
+
+//==============================================================================
+// Slots hold the bins in bit-reversed order, the order the complex transform leaves them in. Bins
+// k and N / 2 - k then sit mirrored inside one block [L, 2L) of slots (slot p pairs with
+// 3L - 1 - p), so the real-input pass runs over contiguous runs of slots.
+void RealFft::realForwardPass (float* re, float* im) const noexcept
+{
+    const auto dc = re[0], odd = im[0];
+    re[0] = dc + odd;
+    im[0] = dc - odd;
+    im[1] = -im[1];   // bin N / 4
+
+    const auto* twRe = postRe.data();
+    const auto* twIm = postIm.data();
+
+    for (int block = 2; block < half; block *= 2)
+    {
+        const auto mirror = 3 * block - 1;
+        auto p = block;
+
+#if TORVO_FFT_SSE2
+        const auto half4 = _mm_set1_ps (0.5f);
+
+        for (; p + 4 <= block + block / 2; p += 4)
+        {
+            const auto q = mirror - p - 3;
+            const auto kr = _mm_loadu_ps (re + p), ki = _mm_loadu_ps (im + p);
+            const auto mr = _mm_shuffle_ps (_mm_loadu_ps (re + q), _mm_loadu_ps (re + q), _MM_SHUFFLE (0, 1, 2, 3));
+            const auto mi = _mm_shuffle_ps (_mm_loadu_ps (im + q), _mm_loadu_ps (im + q), _MM_SHUFFLE (0, 1, 2, 3));
+
+            const auto er = _mm_mul_ps (half4, _mm_add_ps (kr, mr)), ei = _mm_mul_ps (half4, _mm_sub_ps (ki, mi));
+            const auto orr = _mm_mul_ps (half4, _mm_add_ps (ki, mi)), oi = _mm_mul_ps (half4, _mm_sub_ps (mr, kr));
+            const auto c = _mm_loadu_ps (twRe + p), s = _mm_loadu_ps (twIm + p);
+            const auto tr = _mm_sub_ps (_mm_mul_ps (orr, c), _mm_mul_ps (oi, s));
+            const auto ti = _mm_add_ps (_mm_mul_ps (orr, s), _mm_mul_ps (oi, c));
+
+            _mm_storeu_ps (re + p, _mm_add_ps (er, tr));
+            _mm_storeu_ps (im + p, _mm_add_ps (ei, ti));
+            const auto xr = _mm_sub_ps (er, tr), xi = _mm_sub_ps (ti, ei);
+            _mm_storeu_ps (re + q, _mm_shuffle_ps (xr, xr, _MM_SHUFFLE (0, 1, 2, 3)));
+            _mm_storeu_ps (im + q, _mm_shuffle_ps (xi, xi, _MM_SHUFFLE (0, 1, 2, 3)));
+        }
+#endif
+
+        for (; p < block + block / 2; ++p)
+        {
+            const auto q = mirror - p;
+            const auto kr = re[p], ki = im[p], mr = re[q], mi = im[q];
+            const auto er = 0.5f * (kr + mr), ei = 0.5f * (ki - mi);
+            const auto orr = 0.5f * (ki + mi), oi = 0.5f * (mr - kr);
+            const auto c = twRe[p], s = twIm[p];
+            const auto tr = orr * c - oi * s, ti = orr * s + oi * c;
+
+            re[p] = er + tr;
+            im[p] = ei + ti;
+            re[q] = er - tr;
+            im[q] = ti - ei;
+        }
+    }
+}
+
+void RealFft::realInversePass (const float* re, const float* im, float* zr, float* zi) const noexcept
+{
+    zr[0] = re[0] + im[0];
+    zi[0] = re[0] - im[0];
+    zr[1] = 2.0f * re[1];
+    zi[1] = -2.0f * im[1];
+
+    const auto* twRe = postRe.data();
+    const auto* twIm = postIm.data();
+
+    for (int block = 2; block < half; block *= 2)
+    {
+        const auto mirror = 3 * block - 1;
+        auto p = block;
+
+#if TORVO_FFT_SSE2
+        for (; p + 4 <= block + block / 2; p += 4)
+        {
+            const auto q = mirror - p - 3;
+            const auto kr = _mm_loadu_ps (re + p), ki = _mm_loadu_ps (im + p);
+            const auto mr = _mm_shuffle_ps (_mm_loadu_ps (re + q), _mm_loadu_ps (re + q), _MM_SHUFFLE (0, 1, 2, 3));
+            const auto mi = _mm_shuffle_ps (_mm_loadu_ps (im + q), _mm_loadu_ps (im + q), _MM_SHUFFLE (0, 1, 2, 3));
+
+            const auto er = _mm_add_ps (kr, mr), ei = _mm_sub_ps (ki, mi);
+            const auto tr = _mm_sub_ps (kr, mr), ti = _mm_add_ps (ki, mi);
+            const auto c = _mm_loadu_ps (twRe + p), s = _mm_loadu_ps (twIm + p);
+            const auto orr = _mm_add_ps (_mm_mul_ps (tr, c), _mm_mul_ps (ti, s));
+            const auto oi = _mm_sub_ps (_mm_mul_ps (ti, c), _mm_mul_ps (tr, s));
+
+            _mm_storeu_ps (zr + p, _mm_sub_ps (er, oi));
+            _mm_storeu_ps (zi + p, _mm_add_ps (ei, orr));
+            const auto yr = _mm_add_ps (er, oi), yi = _mm_sub_ps (orr, ei);
+            _mm_storeu_ps (zr + q, _mm_shuffle_ps (yr, yr, _MM_SHUFFLE (0, 1, 2, 3)));
+            _mm_storeu_ps (zi + q, _mm_shuffle_ps (yi, yi, _MM_SHUFFLE (0, 1, 2, 3)));
+        }
+#endif
+
+        for (; p < block + block / 2; ++p)
+        {
+            const auto q = mirror - p;
+            const auto er = re[p] + re[q], ei = im[p] - im[q];
+            const auto tr = re[p] - re[q], ti = im[p] + im[q];
+            const auto c = twRe[p], s = twIm[p];
+            const auto orr = tr * c + ti * s, oi = ti * c - tr * s;
+
+            zr[p] = er - oi;
+            zi[p] = ei + orr;
+            zr[q] = er + oi;
+            zi[q] = orr - ei;
+        }
+    }
 }

@@ -129,6 +129,8 @@ INSTANTIATE_TEST_SUITE_P (Blocks, ConvolutionCases, ::testing::Values (
     Case { "one partition and a sample", 17, 16, { 16 }, false },
     Case { "cabinet length, block 256", 24000, 256, { 256 }, true },
     Case { "cabinet length, block 32", 24000, 32, { 32 }, false },
+    Case { "cabinet length, blocks below 32", 24000, 32, { 32, 1, 17, 32, 5, 31, 32 }, true },
+    Case { "cabinet length, blocks larger than prepared", 24000, 64, { 64, 1000, 3, 64, 300 }, false },
     Case { "changing blocks up to the prepared size", 2400, 256, { 256, 1, 17, 128, 255, 3, 64 }, true },
     Case { "single samples", 960, 64, { 1 }, false },
     Case { "blocks larger than prepared", 960, 64, { 200, 64, 1000, 7 }, true },
@@ -260,6 +262,22 @@ TEST (PartitionedConvolution, PartitionSizeFollowsBlockAndLength)
         EXPECT_LE (size, std::max (16, juce::nextPowerOfTwo (block)) * 8) << block << " " << length;
     }
 
-    // Long responses in short blocks take longer partitions than short responses do.
-    EXPECT_GT (PartitionedConvolution::choosePartitionSize (32, 24000), PartitionedConvolution::choosePartitionSize (32, 480));
+    // Long responses in short blocks run their later parts in longer partitions, each tail at least
+    // twice the partition before it; short responses stay uniform.
+    for (auto [block, length] : { std::pair { 32, 24000 }, { 32, 48000 }, { 256, 48000 } })
+    {
+        const auto layout = PartitionedConvolution::choosePartitions (block, length);
+        ASSERT_FALSE (layout.tails.empty()) << block << " " << length;
+        auto previous = layout.head;
+
+        for (auto size : layout.tails)
+        {
+            EXPECT_TRUE (juce::isPowerOfTwo (size));
+            EXPECT_GE (size, 2 * previous);
+            EXPECT_LT (2 * size, length);
+            previous = size;
+        }
+    }
+
+    EXPECT_TRUE (PartitionedConvolution::choosePartitions (256, 480).tails.empty());
 }

@@ -60,7 +60,7 @@ TEST_P (RealFftSizes, ForwardMatchesTheDiscreteFourierTransform)
         else if (k == size / 2)
             actual = im[0];
         else
-            actual = { re[(size_t) k], im[(size_t) k] };
+            actual = { re[(size_t) fft.getBinOfSlot (k)], im[(size_t) fft.getBinOfSlot (k)] };
 
         maxError = std::max (maxError, std::abs (actual - expected));
     }
