@@ -26,9 +26,10 @@ target_compile_definitions(torvo_juce PUBLIC
     # JACK in the standalone shells (libjack is loaded at run time).
     JUCE_JACK=1)
 
-# VST3 and LV2 hosting for the tests that load the built plug-ins, only in builds that make them.
+# VST3 and LV2 hosting for the tests and the peer benchmark that load the built plug-ins, only in
+# builds that make them.
 # The plug-in wrappers see the same flag and then take the VST3 SDK's headers only.
-if(TORVO_BUILD_APPS AND TORVO_BUILD_TESTS)
+if(TORVO_BUILD_APPS AND (TORVO_BUILD_TESTS OR TORVO_BUILD_BENCH))
     target_compile_definitions(torvo_juce PUBLIC JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_LV2=1)
 endif()
 

@@ -13,6 +13,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev
     xvfb xauth imagemagick
     jalv jackd2 lilv-utils sox
+    guitarix-lv2
 )
 
 missing=()
