@@ -1,5 +1,5 @@
-// Cost of the full first-edition chain: noise gate, overdrive, amp, every impulse-response stage
-// with the pre/post-amp EQ active, cabinet, delay and reverb. Counter "realtime" is seconds of
+// Cost of the edition's full chain: noise gate, overdrive, amp, every impulse-response stage
+// (the first edition's pre/post-amp EQ active), cabinet, delay and reverb. Counter "realtime" is seconds of
 // audio per CPU second.
 #include "../support/BenchmarkChain.h"
 

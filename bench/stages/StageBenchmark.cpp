@@ -1,9 +1,17 @@
-// Cost of each stage of the first-edition chain alone, on one mono block, as prepared by the
+// Cost of each stage of the edition's chain alone, on one mono block, as prepared by the
 // processor (its amp model, parameters and responses). Counter "realtime" is seconds of audio
 // per CPU second.
 #include "../support/BenchmarkChain.h"
 #include "dsp/PartitionedConvolution.h"
+#include "stages/AmpIr.h"
+#include "stages/AmpProcessor.h"
+#include "stages/CabSimIr.h"
+#include "stages/EQWithIR.h"
+#include "stages/EffectsNGProcessor.h"
+#include "stages/EffectsODProcessor.h"
+#include "stages/GainProcessor.h"
 #include "stages/LofiDelay.h"
+#include "stages/QX800PreAndPostAmpEq.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -38,10 +46,29 @@ namespace
         state.counters["realtime"] = benchmark::Counter ((double) block / rate, benchmark::Counter::kIsIterationInvariantRate);
     }
 
-    // The amp graph's stages in creation order, then the pedal graph's.
-    const char* const ampStageNames[] { "drive gain", "amp model", "bass band", "middle band", "treble band",
-                                        "presence band", "amp response", "pre/post-amp EQ", "cabinet", "output gain" };
-    const char* const pedalStageNames[] { "noise gate", "overdrive" };
+    // What a stage of either graph is; a tone band by the knob it reads.
+    std::string stageLabel (TorvoAudioProcessor& chain, juce::AudioProcessor* stage, bool first)
+    {
+        if (auto* band = dynamic_cast<EQWithIR*> (stage))
+        {
+            for (auto* parameter : chain.getParameters())
+                if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+                    if (chain.getValueTreeState().getRawParameterValue (withId->paramID) == band->parameterValue)
+                        return (withId->paramID == "trebble" ? juce::String ("treble") : withId->paramID).toStdString() + " band";
+
+            return "tone band";
+        }
+
+        if (dynamic_cast<AmpProcessor*> (stage) != nullptr)          return "amp model";
+        if (dynamic_cast<AmpIr*> (stage) != nullptr)                 return "amp response";
+        if (dynamic_cast<CabSimIr*> (stage) != nullptr)              return "cabinet";
+        if (dynamic_cast<QX800PreAndPostAmpEq*> (stage) != nullptr)  return "pre/post-amp EQ";
+        if (dynamic_cast<EffectsNGProcessor*> (stage) != nullptr)    return "noise gate";
+        if (dynamic_cast<EffectsODProcessor*> (stage) != nullptr)    return "overdrive";
+        if (dynamic_cast<GainProcessor*> (stage) != nullptr)         return first ? "drive gain" : "output gain";
+
+        return stage->getName().toStdString();
+    }
 
     void graphStage (benchmark::State& state, bool pedal)
     {
@@ -57,8 +84,8 @@ namespace
             return;
         }
 
-        state.SetLabel (pedal ? pedalStageNames[index] : ampStageNames[index]);
         auto* stage = nodes[index]->getProcessor();
+        state.SetLabel (stageLabel (*chain, stage, index == 0));
         juce::MidiBuffer midi;
         runMono (state, block, 1, [&] (juce::AudioBuffer<float>& buffer) { stage->processBlock (buffer, midi); }, rate);
     }

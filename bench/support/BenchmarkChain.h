@@ -5,7 +5,7 @@
 #include <juce_events/juce_events.h>
 #include <memory>
 
-// Shared by the benchmarks: the first-edition chain with every pedal and effect on, master above
+// Shared by the benchmarks: the edition's chain with every pedal and effect on, master above
 // 0.5, prepared and settled; and a guitar-like 110 Hz test tone.
 namespace BenchmarkChain
 {
