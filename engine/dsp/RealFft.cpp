@@ -66,6 +66,17 @@ RealFft::RealFft (int sizeToUse)
         }
     }
 
+    // W^3j beside each span's W^j, for the stages that run two at a time.
+    for (int span = half / 2; span >= 4; span /= 2)
+    {
+        for (int j = 0; j < span; ++j)
+        {
+            const auto angle = -3.0 * juce::MathConstants<double>::pi * (double) j / (double) span;
+            stage3Re.push_back ((float) std::cos (angle));
+            stage3Im.push_back ((float) std::sin (angle));
+        }
+    }
+
     const auto bits = log2Of (half);
     bitReversed.resize ((size_t) half);
 
@@ -135,6 +146,157 @@ void RealFft::forwardStage (float* re, float* im, int span, int begin, int end) 
             ai[j] += bi[j];
             br[j] = dr * twRe[j] - di * twIm[j];
             bi[j] = dr * twIm[j] + di * twRe[j];
+        }
+#endif
+    }
+}
+
+// Stages of span S and S / 2 at once (radix 4) over [begin, end): per group of 2 S and j < S / 2,
+// a0..a3 at j, j + S / 2, j + S, j + 3 S / 2, with W = exp (-pi i / S).
+void RealFft::forwardStagePair (float* re, float* im, int span, int begin, int end) const noexcept
+{
+    const auto quarter = span / 2;
+    const auto* w1r = twiddleRe (span);
+    const auto* w1i = twiddleIm (span);
+    const auto* w2r = twiddleRe (quarter);
+    const auto* w2i = twiddleIm (quarter);
+    const auto* w3r = stage3Re.data() + (half - 2 * span);
+    const auto* w3i = stage3Im.data() + (half - 2 * span);
+
+    for (int group = begin; group < end; group += 2 * span)
+    {
+        auto* r0 = re + group;
+        auto* i0 = im + group;
+
+#if TORVO_FFT_SSE2
+        for (int j = 0; j < quarter; j += 4)
+        {
+            const auto a0r = _mm_loadu_ps (r0 + j), a0i = _mm_loadu_ps (i0 + j);
+            const auto a1r = _mm_loadu_ps (r0 + j + quarter), a1i = _mm_loadu_ps (i0 + j + quarter);
+            const auto a2r = _mm_loadu_ps (r0 + j + span), a2i = _mm_loadu_ps (i0 + j + span);
+            const auto a3r = _mm_loadu_ps (r0 + j + span + quarter), a3i = _mm_loadu_ps (i0 + j + span + quarter);
+
+            const auto s02r = _mm_add_ps (a0r, a2r), s02i = _mm_add_ps (a0i, a2i);
+            const auto d02r = _mm_sub_ps (a0r, a2r), d02i = _mm_sub_ps (a0i, a2i);
+            const auto s13r = _mm_add_ps (a1r, a3r), s13i = _mm_add_ps (a1i, a3i);
+            const auto d13r = _mm_sub_ps (a1r, a3r), d13i = _mm_sub_ps (a1i, a3i);
+
+            const auto br = _mm_sub_ps (s02r, s13r), bi = _mm_sub_ps (s02i, s13i);
+            const auto er = _mm_add_ps (d02r, d13i), ei = _mm_sub_ps (d02i, d13r);   // d02 - i d13
+            const auto fr = _mm_sub_ps (d02r, d13i), fi = _mm_add_ps (d02i, d13r);   // d02 + i d13
+
+            const auto v1r = _mm_loadu_ps (w1r + j), v1i = _mm_loadu_ps (w1i + j);
+            const auto v2r = _mm_loadu_ps (w2r + j), v2i = _mm_loadu_ps (w2i + j);
+            const auto v3r = _mm_loadu_ps (w3r + j), v3i = _mm_loadu_ps (w3i + j);
+
+            _mm_storeu_ps (r0 + j, _mm_add_ps (s02r, s13r));
+            _mm_storeu_ps (i0 + j, _mm_add_ps (s02i, s13i));
+            _mm_storeu_ps (r0 + j + quarter, _mm_sub_ps (_mm_mul_ps (br, v2r), _mm_mul_ps (bi, v2i)));
+            _mm_storeu_ps (i0 + j + quarter, _mm_add_ps (_mm_mul_ps (br, v2i), _mm_mul_ps (bi, v2r)));
+            _mm_storeu_ps (r0 + j + span, _mm_sub_ps (_mm_mul_ps (er, v1r), _mm_mul_ps (ei, v1i)));
+            _mm_storeu_ps (i0 + j + span, _mm_add_ps (_mm_mul_ps (er, v1i), _mm_mul_ps (ei, v1r)));
+            _mm_storeu_ps (r0 + j + span + quarter, _mm_sub_ps (_mm_mul_ps (fr, v3r), _mm_mul_ps (fi, v3i)));
+            _mm_storeu_ps (i0 + j + span + quarter, _mm_add_ps (_mm_mul_ps (fr, v3i), _mm_mul_ps (fi, v3r)));
+        }
+#else
+        for (int j = 0; j < quarter; ++j)
+        {
+            const auto a0r = r0[j], a0i = i0[j];
+            const auto a1r = r0[j + quarter], a1i = i0[j + quarter];
+            const auto a2r = r0[j + span], a2i = i0[j + span];
+            const auto a3r = r0[j + span + quarter], a3i = i0[j + span + quarter];
+
+            const auto s02r = a0r + a2r, s02i = a0i + a2i, d02r = a0r - a2r, d02i = a0i - a2i;
+            const auto s13r = a1r + a3r, s13i = a1i + a3i, d13r = a1r - a3r, d13i = a1i - a3i;
+            const auto br = s02r - s13r, bi = s02i - s13i;
+            const auto er = d02r + d13i, ei = d02i - d13r;
+            const auto fr = d02r - d13i, fi = d02i + d13r;
+
+            r0[j] = s02r + s13r;
+            i0[j] = s02i + s13i;
+            r0[j + quarter] = br * w2r[j] - bi * w2i[j];
+            i0[j + quarter] = br * w2i[j] + bi * w2r[j];
+            r0[j + span] = er * w1r[j] - ei * w1i[j];
+            i0[j + span] = er * w1i[j] + ei * w1r[j];
+            r0[j + span + quarter] = fr * w3r[j] - fi * w3i[j];
+            i0[j + span + quarter] = fr * w3i[j] + fi * w3r[j];
+        }
+#endif
+    }
+}
+
+// The inverse of forwardStagePair: stages of span S / 2 and S at once, conjugate twiddles.
+void RealFft::inverseStagePair (float* re, float* im, int span, int begin, int end) const noexcept
+{
+    const auto quarter = span / 2;
+    const auto* w1r = twiddleRe (span);
+    const auto* w1i = twiddleIm (span);
+    const auto* w2r = twiddleRe (quarter);
+    const auto* w2i = twiddleIm (quarter);
+    const auto* w3r = stage3Re.data() + (half - 2 * span);
+    const auto* w3i = stage3Im.data() + (half - 2 * span);
+
+    for (int group = begin; group < end; group += 2 * span)
+    {
+        auto* r0 = re + group;
+        auto* i0 = im + group;
+
+#if TORVO_FFT_SSE2
+        for (int j = 0; j < quarter; j += 4)
+        {
+            const auto a0r = _mm_loadu_ps (r0 + j), a0i = _mm_loadu_ps (i0 + j);
+            const auto a1r = _mm_loadu_ps (r0 + j + quarter), a1i = _mm_loadu_ps (i0 + j + quarter);
+            const auto a2r = _mm_loadu_ps (r0 + j + span), a2i = _mm_loadu_ps (i0 + j + span);
+            const auto a3r = _mm_loadu_ps (r0 + j + span + quarter), a3i = _mm_loadu_ps (i0 + j + span + quarter);
+
+            const auto v1r = _mm_loadu_ps (w1r + j), v1i = _mm_loadu_ps (w1i + j);
+            const auto v2r = _mm_loadu_ps (w2r + j), v2i = _mm_loadu_ps (w2i + j);
+            const auto v3r = _mm_loadu_ps (w3r + j), v3i = _mm_loadu_ps (w3i + j);
+
+            // a x conj (w)
+            const auto p1r = _mm_add_ps (_mm_mul_ps (a1r, v2r), _mm_mul_ps (a1i, v2i));
+            const auto p1i = _mm_sub_ps (_mm_mul_ps (a1i, v2r), _mm_mul_ps (a1r, v2i));
+            const auto p2r = _mm_add_ps (_mm_mul_ps (a2r, v1r), _mm_mul_ps (a2i, v1i));
+            const auto p2i = _mm_sub_ps (_mm_mul_ps (a2i, v1r), _mm_mul_ps (a2r, v1i));
+            const auto p3r = _mm_add_ps (_mm_mul_ps (a3r, v3r), _mm_mul_ps (a3i, v3i));
+            const auto p3i = _mm_sub_ps (_mm_mul_ps (a3i, v3r), _mm_mul_ps (a3r, v3i));
+
+            const auto sr = _mm_add_ps (a0r, p1r), si = _mm_add_ps (a0i, p1i);
+            const auto dr = _mm_sub_ps (a0r, p1r), di = _mm_sub_ps (a0i, p1i);
+            const auto qr = _mm_add_ps (p2r, p3r), qi = _mm_add_ps (p2i, p3i);
+            const auto tr = _mm_sub_ps (p2r, p3r), ti = _mm_sub_ps (p2i, p3i);
+
+            _mm_storeu_ps (r0 + j, _mm_add_ps (sr, qr));
+            _mm_storeu_ps (i0 + j, _mm_add_ps (si, qi));
+            _mm_storeu_ps (r0 + j + span, _mm_sub_ps (sr, qr));
+            _mm_storeu_ps (i0 + j + span, _mm_sub_ps (si, qi));
+            _mm_storeu_ps (r0 + j + quarter, _mm_sub_ps (dr, ti));            // d + i t
+            _mm_storeu_ps (i0 + j + quarter, _mm_add_ps (di, tr));
+            _mm_storeu_ps (r0 + j + span + quarter, _mm_add_ps (dr, ti));     // d - i t
+            _mm_storeu_ps (i0 + j + span + quarter, _mm_sub_ps (di, tr));
+        }
+#else
+        for (int j = 0; j < quarter; ++j)
+        {
+            const auto a0r = r0[j], a0i = i0[j];
+            const auto a1r = r0[j + quarter], a1i = i0[j + quarter];
+            const auto a2r = r0[j + span], a2i = i0[j + span];
+            const auto a3r = r0[j + span + quarter], a3i = i0[j + span + quarter];
+
+            const auto p1r = a1r * w2r[j] + a1i * w2i[j], p1i = a1i * w2r[j] - a1r * w2i[j];
+            const auto p2r = a2r * w1r[j] + a2i * w1i[j], p2i = a2i * w1r[j] - a2r * w1i[j];
+            const auto p3r = a3r * w3r[j] + a3i * w3i[j], p3i = a3i * w3r[j] - a3r * w3i[j];
+            const auto sr = a0r + p1r, si = a0i + p1i, dr = a0r - p1r, di = a0i - p1i;
+            const auto qr = p2r + p3r, qi = p2i + p3i, tr = p2r - p3r, ti = p2i - p3i;
+
+            r0[j] = sr + qr;
+            i0[j] = si + qi;
+            r0[j + span] = sr - qr;
+            i0[j + span] = si - qi;
+            r0[j + quarter] = dr - ti;
+            i0[j + quarter] = di + tr;
+            r0[j + span + quarter] = dr + ti;
+            i0[j + span + quarter] = di - tr;
         }
 #endif
     }
@@ -266,16 +428,54 @@ int RealFft::getNumSteps() const noexcept
     return 2 + splitStages + (half / subSize);
 }
 
-void RealFft::forward (const float* time, float* re, float* im, float* work) const noexcept
+void RealFft::forward (const float* time, float* re, float* im, float*) const noexcept
 {
-    for (int step = 0; step < getNumSteps(); ++step)
-        forwardStep (step, time, re, im, work);
+    splitEvenOdd (time, re, im);
+    forwardStages (re, im, half, 0);
+    realForwardPass (re, im);
 }
 
 void RealFft::inverse (const float* re, const float* im, float* time, float* work) const noexcept
 {
-    for (int step = 0; step < getNumSteps(); ++step)
-        inverseStep (step, re, im, time, work);
+    auto* zr = work;
+    auto* zi = work + half;
+    realInversePass (re, im, zr, zi);
+    inverseStages (zr, zi, half, 0);
+    joinEvenOdd (zr, zi, time);
+}
+
+// A complex transform of `points` points from `begin` (a part of the whole after the stages above
+// it): stages of span points / 2 down to 4, two at a time (an odd one first on its own), then the
+// radix-4 pass.
+void RealFft::forwardStages (float* re, float* im, int points, int begin) const noexcept
+{
+    auto span = points / 2;
+
+    if ((log2Of (span) - 1) % 2 != 0)
+    {
+        forwardStage (re, im, span, begin, begin + points);
+        span /= 2;
+    }
+
+    for (; span >= 8; span /= 4)
+        forwardStagePair (re, im, span, begin, begin + points);
+
+    forwardRadix4 (re, im, begin, begin + points);
+}
+
+// The inverse of forwardStages: the radix-4 pass, then stages of span 4 up to points / 2.
+void RealFft::inverseStages (float* re, float* im, int points, int begin) const noexcept
+{
+    inverseRadix4 (re, im, begin, begin + points);
+
+    const auto stages = log2Of (points / 2) - 1;
+    auto span = 8;
+
+    for (int pair = 0; pair < stages / 2; ++pair, span *= 4)
+        inverseStagePair (re, im, span, begin, begin + points);
+
+    if (stages % 2 != 0)
+        inverseStage (re, im, points / 2, begin, begin + points);
 }
 
 void RealFft::forwardStep (int step, const float* time, float* re, float* im, float*) const noexcept
@@ -288,12 +488,7 @@ void RealFft::forwardStep (int step, const float* time, float* re, float* im, fl
         forwardStage (re, im, half >> step, 0, half);
     else if (step < last)
     {
-        const auto begin = (step - 1 - splitStages) * subSize;
-
-        for (int span = subSize / 2; span >= 4; span /= 2)
-            forwardStage (re, im, span, begin, begin + subSize);
-
-        forwardRadix4 (re, im, begin, begin + subSize);
+        forwardStages (re, im, subSize, (step - 1 - splitStages) * subSize);
     }
     else if (step == last)
         realForwardPass (re, im);
@@ -310,11 +505,7 @@ void RealFft::inverseStep (int step, const float* re, const float* im, float* ti
         realInversePass (re, im, zr, zi);
     else if (step <= subTransforms)
     {
-        const auto begin = (step - 1) * subSize;
-        inverseRadix4 (zr, zi, begin, begin + subSize);
-
-        for (int span = 4; span <= subSize / 2; span *= 2)
-            inverseStage (zr, zi, span, begin, begin + subSize);
+        inverseStages (zr, zi, subSize, (step - 1) * subSize);
     }
     else if (step < last)
         inverseStage (zr, zi, subSize << (step - 1 - subTransforms), 0, half);

@@ -44,6 +44,10 @@ private:
     const float* twiddleRe (int span) const noexcept;
     const float* twiddleIm (int span) const noexcept;
     void forwardStage (float* re, float* im, int span, int begin, int end) const noexcept;
+    void forwardStages (float* re, float* im, int points, int begin) const noexcept;
+    void inverseStages (float* re, float* im, int points, int begin) const noexcept;
+    void forwardStagePair (float* re, float* im, int span, int begin, int end) const noexcept;
+    void inverseStagePair (float* re, float* im, int span, int begin, int end) const noexcept;
     void forwardRadix4 (float* re, float* im, int begin, int end) const noexcept;
     void inverseRadix4 (float* re, float* im, int begin, int end) const noexcept;
     void inverseStage (float* re, float* im, int span, int begin, int end) const noexcept;
@@ -54,6 +58,7 @@ private:
 
     const int size, half;
     std::vector<float> stageRe, stageIm;       // twiddles of every radix-2 stage with span >= 4
+    std::vector<float> stage3Re, stage3Im;     // their cubes, same layout
     std::vector<int> bitReversed;              // position of natural index k after complexForward
     std::vector<float> postRe, postIm;         // exp (-2 pi i k / N) for the bin k of each slot
     int splitStages = 0;                       // stages run over the whole array

@@ -87,4 +87,33 @@ TEST_P (RealFftSizes, InverseOfForwardGivesTheSignalTimesTheSize)
         ASSERT_NEAR (back[(size_t) n] / (float) size, x[(size_t) n], 1.0e-5f) << "size " << size << " sample " << n;
 }
 
+TEST_P (RealFftSizes, StepsGiveTheWholeTransforms)
+{
+    const auto size = GetParam();
+    const RealFft fft (size);
+    const auto x = noise (size, 3u + (unsigned) size);
+    const auto half = (size_t) size / 2;
+
+    std::vector<float> re (half), im (half), stepRe (half), stepIm (half), work ((size_t) size);
+    fft.forward (x.data(), re.data(), im.data(), work.data());
+
+    for (int step = 0; step < fft.getNumSteps(); ++step)
+        fft.forwardStep (step, x.data(), stepRe.data(), stepIm.data(), work.data());
+
+    for (size_t k = 0; k < half; ++k)
+    {
+        ASSERT_NEAR (stepRe[k], re[k], 1.0e-4f * std::sqrt ((float) size)) << "size " << size << " slot " << k;
+        ASSERT_NEAR (stepIm[k], im[k], 1.0e-4f * std::sqrt ((float) size)) << "size " << size << " slot " << k;
+    }
+
+    std::vector<float> back ((size_t) size), stepBack ((size_t) size);
+    fft.inverse (re.data(), im.data(), back.data(), work.data());
+
+    for (int step = 0; step < fft.getNumSteps(); ++step)
+        fft.inverseStep (step, re.data(), im.data(), stepBack.data(), work.data());
+
+    for (int n = 0; n < size; ++n)
+        ASSERT_NEAR (stepBack[(size_t) n] / (float) size, x[(size_t) n], 1.0e-5f) << "size " << size << " sample " << n;
+}
+
 INSTANTIATE_TEST_SUITE_P (Sizes, RealFftSizes, ::testing::Values (32, 64, 128, 512, 2048, 16384));
