@@ -10,6 +10,7 @@ AmpIr::~AmpIr() = default;
 
 void AmpIr::setSoundSettings (std::shared_ptr<SoundSettings> settings)
 {
+    const PendingIrLoad::ScopedPosting posting (pendingLoad);
     TorvoAudioProcessorBase::setSoundSettings (settings);
 
     // Without an amp model the stage keeps its response and gain.

@@ -37,6 +37,8 @@ bool CabSimIr::chooseFallback()
 
 void CabSimIr::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
 {
+    // A graph prepares its new stages on the message thread while a host may restore a state.
+    const PendingIrLoad::ScopedPosting posting (pendingLoad);
     IRProcessor::prepareToPlay (newSampleRate, maximumExpectedSamplesPerBlock);
 
     // Again with the fallback, so that preparation puts it in place.
@@ -46,6 +48,8 @@ void CabSimIr::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPe
 
 void CabSimIr::setSoundSettings (std::shared_ptr<SoundSettings> settings)
 {
+    // Choice and post in one piece: a restore on a host thread and a menu click may meet here.
+    const PendingIrLoad::ScopedPosting posting (pendingLoad);
     TorvoAudioProcessorBase::setSoundSettings (settings);
 
     // Without an amp model the stage keeps its response and gain.

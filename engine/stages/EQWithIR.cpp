@@ -58,20 +58,17 @@ void EQWithIR::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBl
     prepared = true;
 
     // Nothing runs now: each response is put in place by prepare, without a fade.
-    const auto prepareBand = [&] (PartitionedConvolution& convolution, PendingIrLoad& pending, const juce::String* name)
+    const auto prepareBand = [&] (PendingIrLoad& pending, const juce::String* name)
     {
-        pending.setPreparing (true);
-
-        if (name != nullptr)
-            loadBandIr (*name, settings.get(), pending);
-
-        pending.setPreparing (false);
-        convolution.prepare (sampleRate, maximumExpectedSamplesPerBlock);
-        convolution.reset();
+        pending.prepare (sampleRate, maximumExpectedSamplesPerBlock, [&]
+        {
+            if (name != nullptr)
+                loadBandIr (*name, settings.get(), pending);
+        });
     };
 
-    prepareBand (lowConvolution, pendingLow, setting != nullptr ? &setting->lowIrFileName : nullptr);
-    prepareBand (highConvolution, pendingHigh, setting != nullptr ? &setting->highIrFileName : nullptr);
+    prepareBand (pendingLow, setting != nullptr ? &setting->lowIrFileName : nullptr);
+    prepareBand (pendingHigh, setting != nullptr ? &setting->highIrFileName : nullptr);
 }
 
 void EQWithIR::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

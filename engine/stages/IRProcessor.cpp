@@ -17,6 +17,7 @@ const juce::String IRProcessor::getName() const
 
 void IRProcessor::loadIr()
 {
+    const PendingIrLoad::ScopedPosting posting (pendingLoad);
     const auto rate = sampleRate.load();
 
     if ((int) rate < 1)
@@ -71,12 +72,8 @@ void IRProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSample
 
     maxBlockSize = maximumExpectedSamplesPerBlock;
 
-    // Nothing runs now: the response is put in place by prepare, without a fade.
-    pendingLoad.setPreparing (true);
-    loadIr();
-    pendingLoad.setPreparing (false);
-    convolution.prepare (newSampleRate, maximumExpectedSamplesPerBlock);
-    convolution.reset();
+    // Nothing runs now: the response is put in place by the preparation, without a fade.
+    pendingLoad.prepare (newSampleRate, maximumExpectedSamplesPerBlock, [this] { loadIr(); });
     prepared = true;
 }
 

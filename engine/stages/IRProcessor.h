@@ -19,7 +19,7 @@ public:
     using juce::AudioProcessor::processBlock;
     void reset() override;
 
-    // Hands the current response to the convolution (message thread or preparation).
+    // Hands the current response to the convolution (any thread but the audio thread).
     void loadIr();
 
     float getGain() const noexcept { return gain.load (std::memory_order_relaxed); }
@@ -32,15 +32,17 @@ public:
 protected:
     // Read once per block by the audio thread.
     std::atomic<float> gain;
+    // The response to load: written and read only under a PendingIrLoad::ScopedPosting on
+    // pendingLoad, since several threads may choose and post one.
     juce::String irName;
     const void* rawData = nullptr;
     int rawSize = 0;
     PartitionedConvolution convolution;
     std::atomic<bool> prepared { false };
     std::atomic<double> sampleRate { 0.0 };
+    PendingIrLoad pendingLoad { convolution };
 
 private:
-    PendingIrLoad pendingLoad { convolution };
     std::atomic<bool> responsePosted { false };
 
     // Touched only where the convolution runs (audio thread, preparation).

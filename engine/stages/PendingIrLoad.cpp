@@ -22,24 +22,44 @@ PendingIrLoad::PendingIrLoad (PartitionedConvolution& target)
 
 void PendingIrLoad::postMemory (const void* data, size_t dataSize, size_t sizeLimit, bool resetAfter)
 {
+    // Read under the lock too: a slower read that began earlier never overtakes a later post.
+    const ScopedPosting posting (*this);
     post (ImpulseResponseLoader::read (data, dataSize, sizeLimit), resetAfter);
 }
 
 void PendingIrLoad::postFile (const juce::File& file, size_t sizeLimit, bool resetAfter)
 {
+    const ScopedPosting posting (*this);
     post (ImpulseResponseLoader::read (file, sizeLimit), resetAfter);
 }
 
 void PendingIrLoad::postReset()
 {
-    if (! preparing.load())
+    const ScopedPosting posting (*this);
+
+    if (! preparing)
         convolution.requestReset();
+}
+
+void PendingIrLoad::prepare (double sampleRate, int maximumBlockSize, const std::function<void()>& postResponse)
+{
+    const ScopedPosting posting (*this);
+
+    preparing = true;
+
+    if (postResponse != nullptr)
+        postResponse();
+
+    preparing = false;
+
+    convolution.prepare (sampleRate, maximumBlockSize);
+    convolution.reset();
 }
 
 void PendingIrLoad::post (const ImpulseResponseLoader::Response& response, bool resetAfter)
 {
     // Unreadable data keeps the previous response.
-    if (preparing.load())
+    if (preparing)
     {
         convolution.setImpulseResponse (response);
         return;

@@ -4,12 +4,17 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-#include <atomic>
+#include <functional>
 
-// Hands impulse-response loads from the message thread to a convolution that the audio thread
-// runs. The response is read, resampled and partitioned here, on the posting thread; the
-// convolution takes it at the start of a block without a lock and cross-fades to it. A reset
-// asked for with a load is carried out by the audio thread before it takes the new response.
+// Hands impulse-response loads from any number of posting threads (message thread, a host's
+// state restore, a graph preparing its stages) to a convolution that the audio thread runs. The
+// response is read, resampled and partitioned on the posting thread; the convolution takes it at
+// the start of a block without a lock and cross-fades to it. A reset asked for with a load is
+// carried out by the audio thread before it takes the new response.
+//
+// Posts are taken one at a time under a lock that only posters take, so the last post wins. A
+// stage that chooses its response from fields of its own holds a ScopedPosting across the choice
+// and the post, so that a choice and its post are never split by another thread's.
 class PendingIrLoad
 {
 public:
@@ -20,9 +25,22 @@ public:
     void postFile (const juce::File& file, size_t sizeLimit, bool resetAfter);
     void postReset();
 
-    // While set (in a stage's preparation, before the convolution is prepared), a load only
-    // replaces the response that the next prepare puts in place at once.
-    void setPreparing (bool isPreparing) noexcept   { preparing.store (isPreparing); }
+    // Prepares the convolution (nothing processes meanwhile). `postResponse` posts the response
+    // to start with, which the preparation puts in place at once, without a fade. A post from
+    // another thread comes before or after the whole of it, never in between.
+    void prepare (double sampleRate, int maximumBlockSize, const std::function<void()>& postResponse);
+
+    // Holds off other posters (re-entrant: the holder's own posts go through).
+    class ScopedPosting
+    {
+    public:
+        explicit ScopedPosting (PendingIrLoad& load) : lock (load.postingLock) {}
+
+    private:
+        const juce::ScopedLock lock;
+
+        JUCE_DECLARE_NON_COPYABLE (ScopedPosting)
+    };
 
     // True when JUCE can read the data or the file as audio with at least one sample.
     static bool isReadableAudio (const void* data, size_t dataSize);
@@ -32,9 +50,11 @@ private:
     void post (const ImpulseResponseLoader::Response& response, bool resetAfter);
 
     PartitionedConvolution& convolution;
-    // Written by the preparing thread, read by a posting thread (a host may prepare off the
-    // message thread): either way the next prepare builds the latest response.
-    std::atomic<bool> preparing { false };
+    juce::CriticalSection postingLock;
+
+    // Guarded by postingLock: set while prepare runs, when a post only replaces the response
+    // that the preparation puts in place.
+    bool preparing = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PendingIrLoad)
 };

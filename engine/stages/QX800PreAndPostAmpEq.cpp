@@ -57,11 +57,8 @@ void QX800PreAndPostAmpEq::prepareToPlay (double sampleRate, int maximumExpected
     prepared = true;
 
     // Nothing runs now: the response is put in place by prepare, without a fade.
-    pendingLoad.setPreparing (true);
-    EQWithIR::loadBandIr (name, settings.get(), pendingLoad);
-    pendingLoad.setPreparing (false);
-    convolution.prepare (sampleRate, maximumExpectedSamplesPerBlock);
-    convolution.reset();
+    pendingLoad.prepare (sampleRate, maximumExpectedSamplesPerBlock,
+                         [&] { EQWithIR::loadBandIr (name, settings.get(), pendingLoad); });
 }
 
 void QX800PreAndPostAmpEq::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

@@ -185,6 +185,81 @@ TEST (StageConcurrency, StagesTakeNewDefinitionsAndCabinetsWhileAudioRuns)
     EXPECT_EQ (outputGain.getRange().minDb, -4.0f);
 }
 
+TEST (StageConcurrency, TwoThreadsPostToOneCabinetStageAndTheLastPostWins)
+{
+    // A host thread restores a state that names the user's file while the message thread picks a
+    // factory cabinet, or while a graph prepares the stage there. Each writes the choice, then
+    // posts; whichever post comes last reads the final choice, and that is what plays. The file
+    // is long, so its read takes a while: a post that began earlier could otherwise land last.
+    graphtest::TempFolder temp;
+    const std::vector<float> cabA { 0.5f, 0.5f }, cabB { 1.0f, 0.0f, -0.4f };
+    std::vector<float> cabFile (48000);
+    for (size_t i = 0; i < cabFile.size(); ++i)
+        cabFile[i] = std::exp (-(float) i / 4000.0f) * std::sin (0.05f * (float) i);
+
+    auto settings = std::make_shared<SoundSettings>();
+    settings->cabIr.gain = 0.5f;
+
+    std::vector<juce::MemoryBlock> factoryData { graphtest::makeWav (cabA, rate), graphtest::makeWav (cabB, rate) };
+    AmpCollection selection;
+    for (auto& data : factoryData)
+        selection.factoryIrs.push_back (std::make_unique<FactoryIr> (FactoryIr { "Cabinet", data.getData(), (int) data.getSize() }));
+    selection.customIrFilename = temp.writeWav ("long.wav", cabFile, rate).getFullPathName();
+
+    CabSimIr cabinet (settings, settings->cabIr.gain, &selection);
+    graphtest::prepareStage (cabinet, rate, blockSize);
+
+    const auto expectedFor = [&] (const std::vector<float>& response)
+    {
+        auto expected = graphtest::normalised (response);
+        expected.resize (64, 0.0f);
+        for (auto& sample : expected)
+            sample *= 1.0f + settings->cabIr.gain;
+        return expected;
+    };
+
+    const std::vector<std::vector<float>> expectedFactory { expectedFor (cabA), expectedFor (cabB) };
+    const auto expectedFile = expectedFor (cabFile);
+
+    for (int round = 0; round < 24; ++round)
+    {
+        SCOPED_TRACE ("round " + juce::String (round));
+        std::atomic<bool> go { false };
+
+        std::thread host ([&]
+        {
+            while (! go.load()) {}
+            selection.customIrInUse = true;
+            cabinet.setSoundSettings (settings);
+        });
+
+        std::thread message ([&]
+        {
+            while (! go.load()) {}
+
+            if (round % 3 == 2)
+            {
+                // The preparation puts the stage's own choice back in place.
+                cabinet.prepareToPlay (rate, blockSize);
+                return;
+            }
+
+            selection.customIrInUse = false;
+            selection.selectedFactoryIr = round % 2;
+            cabinet.setSoundSettings (settings);
+        });
+
+        go = true;
+        host.join();
+        message.join();
+
+        const auto& expected = selection.customIrInUse.load() ? expectedFile
+                                                              : expectedFactory[(size_t) selection.selectedFactoryIr.load()];
+        ASSERT_TRUE (graphtest::waitForImpulseOutput (cabinet, blockSize, expected))
+            << (selection.customIrInUse.load() ? "the file" : "a factory cabinet") << " is chosen";
+    }
+}
+
 TEST (StageConcurrency, ProcessorSwitchesAmpModelsAndCabinetsWhileAudioRuns)
 {
     TorvoAudioProcessor processor;
