@@ -1,6 +1,7 @@
 #include "AmpTopBar.h"
 
 #include "MainComponent.h"
+#include "StoredXml.h"
 #include "TorvoAudioProcessor.h"
 
 namespace
@@ -246,7 +247,7 @@ void AmpTopBar::saveUserPreset()
     // A name of blanks alone saves nothing.
     if (name.isNotEmpty() && audioProcessor != nullptr)
     {
-        auto state = audioProcessor->getValueTreeState().copyState();
+        auto state = copyFiniteState (audioProcessor->getValueTreeState());
         std::shared_ptr<juce::XmlElement> xml (state.createXml());
 
         auto& selection = audioProcessor->getAmpCollection();

@@ -1,5 +1,7 @@
 #include "StoredXml.h"
 
+#include "ParameterValue.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -130,4 +132,28 @@ void keepCurrentValuesForUnreadableEntries (juce::ValueTree& state, juce::AudioP
             child.setProperty ("value", (double) value, nullptr);
         }
     }
+}
+
+juce::ValueTree copyFiniteState (juce::AudioProcessorValueTreeState& parameters)
+{
+    auto state = parameters.copyState();
+
+    for (auto child : state)
+    {
+        const auto value = (float) child.getProperty ("value");
+
+        if (! child.hasProperty ("value") || std::isfinite (value))
+            continue;
+
+        if (auto* parameter = parameters.getParameter (child.getProperty ("id").toString()))
+        {
+            // Every parameter's range starts at 0, where ParameterValue holds the low end.
+            const auto& range = parameter->getNormalisableRange();
+            jassert (range.start == 0.0f);
+            const auto defaultValue = range.convertFrom0to1 (parameter->getDefaultValue());
+            child.setProperty ("value", (double) ParameterValue::sanitise (value, defaultValue, range.end), nullptr);
+        }
+    }
+
+    return state;
 }

@@ -35,3 +35,8 @@ bool isSafePropertiesFile (const juce::File& file);
 // current value, so that replacing the state leaves that parameter as it is (its default when
 // the current value is not a number either).
 void keepCurrentValuesForUnreadableEntries (juce::ValueTree& state, juce::AudioProcessorValueTreeState& parameters);
+
+// A copy of the parameter tree's state to store (processor state, presets): every value that
+// is not finite written as ParameterValue reads it, not a number as the parameter's default and
+// an infinity as its range's end.
+juce::ValueTree copyFiniteState (juce::AudioProcessorValueTreeState& parameters);

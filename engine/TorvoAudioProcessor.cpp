@@ -602,7 +602,7 @@ bool TorvoAudioProcessor::haveStagesSettled() const
 
 void TorvoAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    auto xml = apvts.copyState().createXml();
+    auto xml = copyFiniteState (apvts).createXml();
 
     if (xml == nullptr)
         return;

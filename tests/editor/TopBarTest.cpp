@@ -1,7 +1,9 @@
 #include "DefinitionReader.h"
 #include "EditorTestSupport.h"
 
+#include <cstdlib>
 #include <iterator>
+#include <limits>
 #include <thread>
 
 using namespace EditorTest;
@@ -114,6 +116,34 @@ TEST_F (TopBarTest, SaveShowsTheFieldThenSavesUntitled)
     EXPECT_EQ (storedPresetNames (ampA()), juce::StringArray ({ "Untitled" }));
     EXPECT_FALSE (nameField().isVisible());
     EXPECT_TRUE (nameField().isEmpty());
+}
+
+TEST_F (TopBarTest, APresetSavedWhileAValueIsNotANumberStoresTheDefault)
+{
+    // As a host sets a value: to the parameter, then its listeners.
+    auto* drive = processor->getValueTreeState().getParameter ("drive");
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    drive->setValue (nan);
+    drive->sendValueChangedMessageToListeners (nan);
+
+    topBar.saveUserPreset();
+    topBar.saveUserPreset();
+
+    auto reloaded = std::make_shared<SoundSettings>();
+    reloaded->options = ampA().options;
+    readUserPresets (*reloaded);
+    ASSERT_EQ (reloaded->presets.size(), 1u);
+    ASSERT_NE (reloaded->presets[0]->state, nullptr);
+    const auto* entry = reloaded->presets[0]->state->getChildByAttribute ("id", "drive");
+    ASSERT_NE (entry, nullptr);
+    const auto text = entry->getStringAttribute ("value");
+    EXPECT_FLOAT_EQ ((float) std::strtod (text.toRawUTF8(), nullptr), 0.5f) << text;
+
+    // Chosen again, it sets the default.
+    setValue (*processor, "drive", 0.9f);
+    presetBox().setSelectedItemIndex (0, juce::sendNotificationSync);
+    presetBox().setSelectedItemIndex ((int) ampA().presets.size() - 1, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (processor->getValueTreeState().getRawParameterValue ("drive")->load(), 0.5f);
 }
 
 TEST_F (TopBarTest, NewPresetRecallsTheCabinetItWasSavedWith)

@@ -6,22 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace
 {
     constexpr double rate = 48000.0;
     constexpr int blockSize = 256;
-
-    bool allFinite (const juce::AudioBuffer<float>& buffer)
-    {
-        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                if (! std::isfinite (buffer.getSample (channel, i)))
-                    return false;
-
-        return true;
-    }
 
     // The guitar in a loop, block by block.
     struct Player
@@ -46,7 +37,7 @@ namespace
                 buffer.copyFrom (1, 0, buffer, 0, 0, blockSize);
                 processor.processBlock (buffer, midi);
 
-                if (! allFinite (buffer))
+                if (! SignalMeasure::allFinite (buffer))
                     return false;
 
                 if (level != nullptr)
@@ -106,6 +97,54 @@ TEST (HostParameter, AValueThatIsNotFiniteNeverReachesTheOutputAndTheSoundComesB
             double level = -200.0;
             EXPECT_TRUE (player.play (20, &level));
             EXPECT_GT (level, -60.0) << "silent once the value is sane again";
+        }
+    }
+}
+
+TEST (HostParameter, AStateSavedWhileAValueIsNotFiniteHoldsFiniteValues)
+{
+    // Not a number gives the default, an infinity the range's end: in the saved state and in a
+    // processor that reads it back.
+    const struct { float value; const char* name; } cases[] {
+        { std::numeric_limits<float>::quiet_NaN(), "not a number" },
+        { std::numeric_limits<float>::infinity(), "infinity" },
+        { -std::numeric_limits<float>::infinity(), "minus infinity" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TorvoAudioProcessor processor;
+        auto& parameters = processor.getValueTreeState();
+
+        // As the plug-in wrappers set a host's value: to the parameter, then its listeners.
+        for (auto* parameter : processor.getParameters())
+        {
+            parameter->setValue (c.value);
+            parameter->sendValueChangedMessageToListeners (c.value);
+        }
+
+        juce::MemoryBlock saved;
+        processor.getStateInformation (saved);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+        ASSERT_NE (xml, nullptr);
+
+        TorvoAudioProcessor restored;
+        restored.setStateInformation (saved.getData(), (int) saved.getSize());
+
+        for (auto* parameter : processor.getParameters())
+        {
+            const auto id = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter)->getParameterID();
+            SCOPED_TRACE (id);
+            const auto& range = parameters.getParameter (id)->getNormalisableRange();
+            const auto expected = std::isnan (c.value) ? range.convertFrom0to1 (parameter->getDefaultValue())
+                                                       : (c.value > 0.0f ? range.end : range.start);
+
+            const auto* entry = xml->getChildByAttribute ("id", id);
+            ASSERT_NE (entry, nullptr);
+            const auto text = entry->getStringAttribute ("value");
+            EXPECT_FLOAT_EQ ((float) std::strtod (text.toRawUTF8(), nullptr), expected) << text;
+            EXPECT_FLOAT_EQ (restored.getValueTreeState().getRawParameterValue (id)->load(), expected);
         }
     }
 }
