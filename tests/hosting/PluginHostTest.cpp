@@ -2,6 +2,7 @@
 // host does: scan, instantiate, read the parameters, play at several rates and block sizes while
 // automating, save and restore the state, open the editor, release.
 #include "ScreenGrab.h"
+#include "SignalMeasure.h"
 #include "TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -64,15 +65,6 @@ namespace
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
     }
 
-    bool allFinite (const juce::AudioBuffer<float>& buffer, int numSamples)
-    {
-        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-            for (int i = 0; i < numSamples; ++i)
-                if (! std::isfinite (buffer.getSample (channel, i)))
-                    return false;
-        return true;
-    }
-
     // Plays the guitar signal through the instance in blocks of varying size; calls beforeBlock
     // before each block. Returns the output's peak, or -1 when a sample was not finite.
     template <typename BeforeBlock>
@@ -108,7 +100,7 @@ namespace
             beforeBlock (blockIndex);
             plugin.processBlock (buffer, midi);
 
-            if (! allFinite (buffer, size))
+            if (! SignalMeasure::allFinite (buffer, size))
                 return -1.0f;
             for (int channel = 0; channel < outputs; ++channel)
                 peak = juce::jmax (peak, buffer.getMagnitude (channel, 0, size));

@@ -28,16 +28,6 @@ namespace
         setParameter (processor, "master", 0.8f);
     }
 
-    bool allFinite (const juce::AudioBuffer<float>& buffer)
-    {
-        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                if (! std::isfinite (buffer.getSample (channel, i)))
-                    return false;
-
-        return true;
-    }
-
     // Runs silent blocks until the amp stage's mute (on the clock) and the loads are over.
     void settle (TorvoAudioProcessor& processor, int blockSize)
     {
@@ -92,7 +82,7 @@ TEST (HostInput, ASampleThatIsNotFiniteLeavesNoTrace)
                     juce::FloatVectorOperations::fill (buffer.getWritePointer (channel), value, blockSize);
 
             processor.processBlock (buffer, midi);
-            finite = finite && allFinite (buffer);
+            finite = finite && SignalMeasure::allFinite (buffer);
 
             // The block after the last bad one sounds again.
             if (block == badBlock + 2)
@@ -143,7 +133,7 @@ TEST (HostInput, EveryRateAndBlockSizeProcessesAndReturns)
                         buffer.setSample (channel, i, 0.3f * std::sin (phase));
 
                 processor.processBlock (buffer, midi);
-                EXPECT_TRUE (allFinite (buffer)) << "block of " << size;
+                EXPECT_TRUE (SignalMeasure::allFinite (buffer)) << "block of " << size;
             }
         }
     }

@@ -110,6 +110,18 @@ double SignalMeasure::rmsDecibels (const juce::AudioBuffer<float>& signal, int s
     return 10.0 * std::log10 (sum / juce::jmax (1, numSamples) + 1.0e-30);
 }
 
+bool SignalMeasure::allFinite (const juce::AudioBuffer<float>& signal, int numSamples)
+{
+    const auto length = numSamples < 0 ? signal.getNumSamples() : juce::jmin (numSamples, signal.getNumSamples());
+
+    for (int c = 0; c < signal.getNumChannels(); ++c)
+        for (int n = 0; n < length; ++n)
+            if (! std::isfinite (signal.getSample (c, n)))
+                return false;
+
+    return true;
+}
+
 double SignalMeasure::peakDecibels (const juce::AudioBuffer<float>& signal)
 {
     double peak = 0.0;

@@ -28,6 +28,9 @@ struct SignalMeasure
     // RMS in dB of channel 0 over [start, start + numSamples).
     static double rmsDecibels (const juce::AudioBuffer<float>& signal, int start, int numSamples);
 
+    // True when the first numSamples of every channel (all of them when negative) are finite.
+    static bool allFinite (const juce::AudioBuffer<float>& signal, int numSamples = -1);
+
     // Largest absolute value in dB over every channel.
     static double peakDecibels (const juce::AudioBuffer<float>& signal);
 
