@@ -128,13 +128,20 @@ namespace
         {
             for (int i = 0; i < TubeTableList::size; ++i)
             {
+                const auto& table = tables[(size_t) i];
                 computeTubeTable (i, tables[(size_t) i]);
-                pointers[(size_t) i] = &tables[(size_t) i];
+                pointers[(size_t) i] = &table;
+
+                auto& padded = paddedCurves[(size_t) i];
+                padded.front() = table.samples[0];
+                std::copy (std::begin (table.samples), std::end (table.samples), padded.begin() + 1);
+                padded.back() = table.samples[TubeTable::numSamples - 1];
             }
         }
 
         std::array<TubeTable, TubeTableList::size> tables;
         std::array<const TubeTable*, TubeTableList::size> pointers;
+        std::array<std::array<float, TubeTable::numSamples + 2>, TubeTableList::size> paddedCurves;
     };
 
     const TableSet& getTableSet() noexcept
@@ -173,4 +180,9 @@ void computeTubeTable (int index, TubeTable& table) noexcept
 const TubeTable* TubeTableList::operator[] (int index) const noexcept
 {
     return getTableSet().pointers[(size_t) index];
+}
+
+const float* TubeTableList::paddedSamples (int index) const noexcept
+{
+    return getTableSet().paddedCurves[(size_t) index].data() + 1;
 }

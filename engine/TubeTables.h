@@ -29,6 +29,10 @@ public:
 
     // index must lie in 0 .. 23.
     const TubeTable* operator[] (int index) const noexcept;
+
+    // The curve's samples with the first repeated before them and the last after them: readable
+    // at -1 .. count, so that a clamped lookup needs no branch.
+    const float* paddedSamples (int index) const noexcept;
 };
 
 inline constexpr TubeTableList tubeTables {};

@@ -7,6 +7,12 @@
 #include <algorithm>
 #include <type_traits>
 
+#if defined(__GNUC__)
+ #define TORVO_ALWAYS_INLINE_LAMBDA __attribute__ ((always_inline))
+#else
+ #define TORVO_ALWAYS_INLINE_LAMBDA
+#endif
+
 TubeAmp::TubeAmp()
     : inputFilter (std::make_unique<InputFilterRudovoDiz>())
 {
@@ -74,46 +80,76 @@ template <int Stages, typename FilterInput>
 void TubeAmp::runChain (double* samples, int count, FilterInput&& filterInput) noexcept
 {
     static_assert (Stages >= 1 && Stages <= maxPreampStages, "stage 0 always runs");
-    std::array<TubeStage::Run, Stages> preamp;
+    constexpr bool backPair = Stages >= 3;
 
-    for (int i = 0; i < Stages; ++i)
-        preamp[(size_t) i] = preampStages[(size_t) i].beginRun();
-
-    auto pushSide = powerStageA.beginRun();
-    auto pullSide = powerStageB.beginRun();
+    // Preamp stages 0 and 1 in one pair, 2 and 3 in another, the push and pull sides in a third.
+    TubeStage::PairRun front (preampStages[0], Stages >= 2 ? &preampStages[1] : nullptr);
+    TubeStage::PairRun back (preampStages[backPair ? 2 : 0], Stages >= 4 ? &preampStages[3] : nullptr);
+    TubeStage::PairRun power (powerStageA, &powerStageB);
     auto presence = presenceFilter.beginRun();
     const double gain = masterGain;
     const bool toneStackRuns = toneStackOn;
     constexpr double outputScale = 1.0 / 468.0;
+    const auto bothOn = DoublePair::mask (true, true);
 
     // The chain is pipelined: in step j stage 0 (with the input filter) takes sample j, preamp
     // stage k sample j - k and the power section sample j - Stages, each in place. Every stage
     // still sees its samples in order, so the result is that of running each sample through the
-    // whole chain; but the stages' recursions in one step are independent and overlap.
+    // whole chain; but the stages' recursions in one step are independent, so they overlap and
+    // two of them share the instructions of one.
     constexpr int depth = Stages + 1;
 
-    auto step = [&] (int j, auto guarded)
+    auto inRange = [count] (int m) { return m >= 0 && m < count; };
+
+    // Runs stages k and k + 1 of the preamp as one pair (the second only where it exists).
+    auto runPair = [&] (TubeStage::PairRun& pair, int j, int k, auto guarded) TORVO_ALWAYS_INLINE_LAMBDA -> DoublePair
+    {
+        constexpr bool checked = decltype (guarded)::value;
+        const bool second = k + 1 < Stages;
+
+        if constexpr (checked)
+        {
+            const bool on0 = inRange (j - k), on1 = second && inRange (j - k - 1);
+            const auto in = DoublePair::of (on0 ? samples[j - k] : 0.0, on1 ? samples[j - k - 1] : 0.0);
+            return pair.template process<true> (in, DoublePair::mask (on0, on1));
+        }
+        else
+        {
+            const auto in = DoublePair::of (samples[j - k], second ? samples[j - k - 1] : 0.0);
+            return pair.template process<false> (in, bothOn);
+        }
+    };
+
+    auto step = [&] (int j, auto guarded) TORVO_ALWAYS_INLINE_LAMBDA
     {
         constexpr bool checked = decltype (guarded)::value;
 
+        const auto y01 = runPair (front, j, 0, guarded);
+
         if (! checked || j < count)
         {
-            double x = preamp[0].process (samples[j]);
+            double x = y01.lane0();
             filterInput (x);
             samples[j] = x;
         }
 
-        for (int k = 1; k < Stages; ++k)
-        {
-            const int m = j - k;
+        if (Stages >= 2 && (! checked || inRange (j - 1)))
+            samples[j - 1] = y01.lane1();
 
-            if (! checked || (m >= 0 && m < count))
-                samples[m] = preamp[(size_t) k].process (samples[m]);
+        if constexpr (backPair)
+        {
+            const auto y23 = runPair (back, j, 2, guarded);
+
+            if (! checked || inRange (j - 2))
+                samples[j - 2] = y23.lane0();
+
+            if (Stages >= 4 && (! checked || inRange (j - 3)))
+                samples[j - 3] = y23.lane1();
         }
 
         const int m = j - Stages;
 
-        if (! checked || (m >= 0 && m < count))
+        if (! checked || inRange (m))
         {
             double x = samples[m] * 0.5;
 
@@ -122,7 +158,8 @@ void TubeAmp::runChain (double* samples, int count, FilterInput&& filterInput) n
 
             const double g = x * gain;
             const double p = g + 1.5 * presence.processHighPass (g);
-            samples[m] = (pushSide.process (p - 27.01) - pullSide.process (-27.0 - p)) * outputScale;
+            const auto sides = power.process<false> (DoublePair::of (p - 27.01, -27.0 - p), bothOn);
+            samples[m] = (sides.lane0() - sides.lane1()) * outputScale;
         }
     };
 
@@ -140,11 +177,12 @@ void TubeAmp::runChain (double* samples, int count, FilterInput&& filterInput) n
     for (; j < steps; ++j)
         step (j, std::true_type{});
 
-    for (int i = 0; i < Stages; ++i)
-        preampStages[(size_t) i].endRun (preamp[(size_t) i]);
+    front.end (preampStages[0], Stages >= 2 ? &preampStages[1] : nullptr);
 
-    powerStageA.endRun (pushSide);
-    powerStageB.endRun (pullSide);
+    if constexpr (backPair)
+        back.end (preampStages[2], Stages >= 4 ? &preampStages[3] : nullptr);
+
+    power.end (powerStageA, &powerStageB);
     presenceFilter.endRun (presence);
 }
 

@@ -54,4 +54,57 @@ void TubeStage::setTubeType (int type) noexcept
 {
     tubeType = std::clamp (type, 0, TubeTableList::size - 1);
     table = tubeTables[tubeType];
+    curve = tubeTables.paddedSamples (tubeType);
+}
+
+TubeStage::PairRun::PairRun (const TubeStage& first, const TubeStage* second) noexcept
+{
+    const TubeStage& s0 = first;
+    const TubeStage& s1 = second != nullptr ? *second : first;
+
+    auto lanes = [&s0, &s1] (auto value) { return DoublePair::of ((double) value (s0), (double) value (s1)); };
+
+    inB0 = lanes ([] (const TubeStage& s) { return s.inputLowPass.b0; });
+    inA1 = lanes ([] (const TubeStage& s) { return s.inputLowPass.a1; });
+    inX = lanes ([] (const TubeStage& s) { return s.inputLowPass.x1; });
+    inY = lanes ([] (const TubeStage& s) { return s.inputLowPass.y1; });
+    feedbackRatio = lanes ([] (const TubeStage& s) { return s.rk / s.rp; });
+    fbB0 = lanes ([] (const TubeStage& s) { return s.feedbackLowPass.b0; });
+    fbA1 = lanes ([] (const TubeStage& s) { return s.feedbackLowPass.a1; });
+    fbX = lanes ([] (const TubeStage& s) { return s.feedbackLowPass.x1; });
+    fbY = lanes ([] (const TubeStage& s) { return s.feedbackLowPass.y1; });
+    feedbackShare = lanes ([] (const TubeStage& s) { return s.feedbackOff ? 0.0 : 1.0; });
+    pointsPerUnit = lanes ([] (const TubeStage& s) { return (double) s.table->pointsPerUnit; });
+    inputOffset = lanes ([] (const TubeStage& s) { return s.vk0 + (double) s.table->minInput; });
+    outputOffset = lanes ([] (const TubeStage& s) { return s.vk0 * (s.rp / s.rk) - s.vPlus; });
+    lastOutput = lanes ([] (const TubeStage& s) { return s.lastOutput; });
+    minusOne = DoublePair::both (-1.0);
+    lastIndex = lanes ([] (const TubeStage& s) { return s.table->count - 1; });
+    hpB0 = lanes ([] (const TubeStage& s) { return s.couplingHighPass.b0; });
+    hpA1 = lanes ([] (const TubeStage& s) { return s.couplingHighPass.a1; });
+    hpX = lanes ([] (const TubeStage& s) { return s.couplingHighPass.x1; });
+    hpY = lanes ([] (const TubeStage& s) { return s.couplingHighPass.y1; });
+    couplingOn = DoublePair::mask (! s0.couplingOff, ! s1.couplingOff);
+    anyCouplingOff = s0.couplingOff || s1.couplingOff;
+    curve0 = s0.curve;
+    curve1 = s1.curve;
+}
+
+void TubeStage::PairRun::end (TubeStage& first, TubeStage* second) const noexcept
+{
+    auto handBack = [this] (TubeStage& s, auto lane)
+    {
+        s.inputLowPass.x1 = lane (inX);
+        s.inputLowPass.y1 = lane (inY);
+        s.feedbackLowPass.x1 = lane (fbX);
+        s.feedbackLowPass.y1 = lane (fbY);
+        s.lastOutput = lane (lastOutput);
+        s.couplingHighPass.x1 = lane (hpX);
+        s.couplingHighPass.y1 = lane (hpY);
+    };
+
+    handBack (first, [] (DoublePair p) { return p.lane0(); });
+
+    if (second != nullptr)
+        handBack (*second, [] (DoublePair p) { return p.lane1(); });
 }

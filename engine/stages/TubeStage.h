@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DoublePair.h"
 #include "FirstOrderFilter.h"
 #include "../TubeTables.h"
 
@@ -33,70 +34,93 @@ public:
     // Feedback low-pass at frequency (on) or off.
     void setFeedback (bool on, double frequency) noexcept;
 
-    // The stage's values, filter states and the divisions of its arithmetic held as a plain
-    // value while a loop runs many samples, so that they stay in registers; endRun() hands the
-    // states back.
-    struct Run
+    // Two stages run side by side, one in each lane, with their values, filter states and the
+    // divisions of their arithmetic held as plain values while a loop runs many samples, so that
+    // they stay in registers; end() hands the states back. Each lane computes what the stage alone
+    // computes, operation for operation. Without a second stage, lane 1 runs a copy of the first
+    // whose states are dropped.
+    struct PairRun
     {
-        const float* curve;
-        int lastIndex;
-        double pointsPerUnit, inputOffset, feedbackRatio, feedbackShare, outputOffset, lastOutput;
-        bool couplingOff;
-        FirstOrderFilter::Run inputLowPass, feedbackLowPass, couplingHighPass;
+        PairRun (const TubeStage& first, const TubeStage* second) noexcept;
 
-        forcedinline double process (double x) noexcept
+        // Lanes of `active` that are off keep their states (masked runs only).
+        template <bool Masked>
+        forcedinline DoublePair process (DoublePair x, DoublePair active) noexcept
         {
-            const double a = inputLowPass.processLowPass (x);
+            const auto tiny = DoublePair::both (1.0e-23);
+
+            // Input low-pass and feedback low-pass (low-pass form: b1 = 0).
+            const auto in = x + tiny;
+            const auto a = inB0 * in + inA1 * inY;
+            const auto feedbackIn = feedbackRatio * lastOutput + tiny;
+            const auto f = fbB0 * feedbackIn + fbA1 * fbY;
             // Without feedback the filter still runs and its output is taken 0 times (exactly 0).
-            const double u = feedbackLowPass.processLowPass (feedbackRatio * lastOutput) * feedbackShare;
+            const auto u = f * feedbackShare;
 
-            const double position = pointsPerUnit * (a + u - inputOffset);
-            double v;
+            // Clamped to -1 .. lastIndex on the padded curve: at -1 and at lastIndex the weight is
+            // 0 and the sample the first or the last; between -1 and 0 the position truncates to 0
+            // and extrapolates from the first two samples.
+            const auto position = DoublePair::clamp (pointsPerUnit * (a + u - inputOffset), minusOne, lastIndex);
+            int i0, i1;
+            const auto whole = DoublePair::truncate (position, i0, i1);
+            DoublePair below, above;
+            DoublePair::loadFloatPairs (curve0 + i0, curve1 + i1, below, above);
+            const auto v = below + (position - whole) * (above - below);
 
-            if (position <= -1.0)
+            const auto y = outputOffset + v;
+
+            // Coupling high-pass (high-pass form: b1 = -b0), with the input difference taken first.
+            const auto hpIn = y + tiny;
+            const auto h = hpB0 * (hpIn - hpX) + hpA1 * hpY;
+
+            if constexpr (Masked)
             {
-                v = curve[0];
-            }
-            else if (position < (double) lastIndex)
-            {
-                // A position between -1 and 0 truncates to 0 and extrapolates from the first two samples.
-                const int i = (int) position;
-                const double below = curve[i];
-                v = below + (position - i) * ((double) curve[i + 1] - below);
+                inY = DoublePair::select (active, a, inY);
+                inX = DoublePair::select (active, in, inX);
+                fbY = DoublePair::select (active, f, fbY);
+                fbX = DoublePair::select (active, feedbackIn, fbX);
+                lastOutput = DoublePair::select (active, y, lastOutput);
             }
             else
             {
-                v = curve[lastIndex];
+                inY = a;
+                inX = in;
+                fbY = f;
+                fbX = feedbackIn;
+                lastOutput = y;
             }
 
-            const double y = outputOffset + v;
-            lastOutput = y;
-            return couplingOff ? y : couplingHighPass.processHighPass (y);
+            if (! anyCouplingOff && ! Masked)
+            {
+                hpX = hpIn;
+                hpY = h;
+                return h;
+            }
+
+            const auto coupled = Masked ? DoublePair::select (active, couplingOn, DoublePair::mask (false, false)) : couplingOn;
+            hpX = DoublePair::select (coupled, hpIn, hpX);
+            hpY = DoublePair::select (coupled, h, hpY);
+            return DoublePair::select (couplingOn, h, y);
         }
+
+        // Hands the states back to the stages the run was made from.
+        void end (TubeStage& first, TubeStage* second) const noexcept;
+
+        DoublePair inB0, inA1, inX, inY;
+        DoublePair feedbackRatio, fbB0, fbA1, fbX, fbY, feedbackShare;
+        DoublePair pointsPerUnit, inputOffset, outputOffset, lastOutput, minusOne, lastIndex;
+        DoublePair hpB0, hpA1, hpX, hpY, couplingOn;
+        const float* curve0;
+        const float* curve1;
+        bool anyCouplingOff;
     };
 
-    // The input low-pass and feedback low-pass must be in low-pass form, the coupling filter in
-    // high-pass form (as every coefficient setter of the stage leaves them).
-    Run beginRun() const noexcept
-    {
-        return { table->samples, table->count - 1, (double) table->pointsPerUnit, vk0 + (double) table->minInput,
-                 rk / rp, feedbackOff ? 0.0 : 1.0, vk0 * (rp / rk) - vPlus, lastOutput, couplingOff,
-                 inputLowPass.beginRun(), feedbackLowPass.beginRun(), couplingHighPass.beginRun() };
-    }
-
-    void endRun (const Run& run) noexcept
-    {
-        lastOutput = run.lastOutput;
-        inputLowPass.endRun (run.inputLowPass);
-        feedbackLowPass.endRun (run.feedbackLowPass);
-        couplingHighPass.endRun (run.couplingHighPass);
-    }
-
+    // One sample through this stage alone.
     double process (double x) noexcept
     {
-        auto run = beginRun();
-        const double y = run.process (x);
-        endRun (run);
+        PairRun run (*this, nullptr);
+        const double y = run.process<false> (DoublePair::both (x), DoublePair::mask (true, true)).lane0();
+        run.end (*this, nullptr);
         return y;
     }
 
@@ -119,4 +143,5 @@ public:
 
 private:
     const TubeTable* table = tubeTables[0];
+    const float* curve = tubeTables.paddedSamples (0);
 };
