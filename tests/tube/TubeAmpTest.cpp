@@ -1,4 +1,5 @@
 #include "TubeAmp.h"
+#include "InputFilterRudovoDiz.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +111,74 @@ TEST (TubeAmp, RateDependentValuesFollowTheOversampledRate)
     EXPECT_DOUBLE_EQ (amp.presenceFilter.a1, FirstOrderFilter::pole (20000.0, 176400.0));
     EXPECT_FALSE (amp.preampStages[0].feedbackOff);
     EXPECT_TRUE (amp.preampStages[3].feedbackOff);
+}
+
+// The chain runs its stages pipelined and two at a time; each sample must still come out as
+// the stages run one after the other give it, at every stage count and in blocks shorter than
+// the pipeline, and a stage beyond the count must stay untouched.
+TEST (TubeAmp, EveryStageCountGivesWhatTheStagesRunOneSampleAtATimeGive)
+{
+    for (int stages = 1; stages <= TubeAmp::maxPreampStages; ++stages)
+        for (const int block : { 1, 2, 5, 67 })
+        {
+            SCOPED_TRACE ("stages " + std::to_string (stages) + ", block " + std::to_string (block));
+            TubeAmp amp;
+            amp.setSampleRate (48000);
+            amp.setOversamplingFactor (4);
+            amp.preampStageCount = stages;
+            amp.masterGain = 0.9;
+
+            auto makeFilter = [&amp]
+            {
+                auto f = std::make_unique<InputFilterRudovoDiz>();
+                f->rate = amp.rate;
+                f->setValue (0.3);
+                return f;
+            };
+
+            amp.exchangeInputFilter (makeFilter());
+            auto filter = makeFilter();
+            auto preamp = amp.preampStages;
+            auto pushSide = amp.powerStageA, pullSide = amp.powerStageB;
+            auto presence = amp.presenceFilter;
+            auto toneStack = amp.toneStack;
+            const auto unused = amp.preampStages[3];
+
+            auto x = sine (1000, 330.0, 192000.0, 3.0);
+            auto expected = x;
+
+            // The chain runs its one-pole high-passes in their high-pass form.
+            auto highPass = [] (FirstOrderFilter& f, double v)
+            {
+                auto run = f.beginRun();
+                v = run.processHighPass (v);
+                f.endRun (run);
+                return v;
+            };
+
+            for (auto& v : expected)
+            {
+                v = highPass (filter->highPass, preamp[0].process (v));
+
+                for (int k = 1; k < stages; ++k)
+                    v = preamp[(size_t) k].process (v);
+
+                const double g = toneStack.process (v * 0.5) * amp.masterGain;
+                const double p = g + 1.5 * highPass (presence, g);
+                v = (pushSide.process (p - 27.01) - pullSide.process (-27.0 - p)) * (1.0 / 468.0);
+            }
+
+            for (size_t start = 0; start < x.size(); start += (size_t) block)
+                amp.process (x.data() + start, (int) std::min ((size_t) block, x.size() - start));
+
+            ASSERT_EQ (x, expected);
+
+            if (stages < 4)
+            {
+                EXPECT_EQ (amp.preampStages[3].lastOutput, unused.lastOutput);
+                EXPECT_EQ (amp.preampStages[3].couplingHighPass.y1, unused.couplingHighPass.y1);
+            }
+        }
 }
 
 TEST (TubeAmp, StageCountZeroAndOneBothRunOnlyTheFirstStageAndTheInputFilter)
