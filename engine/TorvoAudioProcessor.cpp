@@ -15,8 +15,14 @@
 #include "../editor/TorvoAudioProcessorEditor.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <iostream>
 #include <limits>
+
+#if defined (__SSE2__) || defined (_M_X64) || defined (_M_AMD64)
+ #include <emmintrin.h>
+#endif
 
 const std::array<const char*, TorvoAudioProcessor::numRawSlots> TorvoAudioProcessor::rawValueIds {
     ParameterIds::input, ParameterIds::fx, ParameterIds::drive, ParameterIds::bass, ParameterIds::middle,
@@ -53,30 +59,47 @@ namespace
                    ? sampleRate : 0.0;
     }
 
-    // Replaces every sample that is not finite by silence; true when there was one.
-    bool replaceNonFinite (float* samples, int numSamples) noexcept
-    {
-        auto found = false;
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            if (! std::isfinite (samples[i]))
-            {
-                samples[i] = 0.0f;
-                found = true;
-            }
-        }
-
-        return found;
-    }
-
+    // True when a sample is not finite (its exponent bits all set), four samples at a time.
     bool hasNonFinite (const float* samples, int numSamples) noexcept
     {
-        for (int i = 0; i < numSamples; ++i)
-            if (! std::isfinite (samples[i]))
+        constexpr std::uint32_t exponent = 0x7f800000u;
+        int i = 0;
+
+       #if defined (__SSE2__) || defined (_M_X64) || defined (_M_AMD64)
+        const auto mask = _mm_set1_epi32 ((int) exponent);
+        auto found = _mm_setzero_si128();
+
+        for (; i + 4 <= numSamples; i += 4)
+        {
+            const auto bits = _mm_and_si128 (_mm_castps_si128 (_mm_loadu_ps (samples + i)), mask);
+            found = _mm_or_si128 (found, _mm_cmpeq_epi32 (bits, mask));
+        }
+
+        if (_mm_movemask_epi8 (found) != 0)
+            return true;
+       #endif
+
+        for (; i < numSamples; ++i)
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, samples + i, sizeof (bits));
+
+            if ((bits & exponent) == exponent)
                 return true;
+        }
 
         return false;
+    }
+
+    // Replaces every sample that is not finite by silence.
+    void replaceNonFinite (float* samples, int numSamples) noexcept
+    {
+        if (! hasNonFinite (samples, numSamples))
+            return;
+
+        for (int i = 0; i < numSamples; ++i)
+            if (! std::isfinite (samples[i]))
+                samples[i] = 0.0f;
     }
 }
 
@@ -449,8 +472,9 @@ void TorvoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
         }
     }
 
-    // Nothing that is not finite leaves the processor.
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    // Nothing that is not finite leaves the processor: the first two channels were checked above
+    // (the input and the delay's and reverb's outputs), any further one is checked here.
+    for (int channel = 2; channel < buffer.getNumChannels(); ++channel)
         replaceNonFinite (buffer.getWritePointer (channel), numSamples);
 }
 

@@ -26,10 +26,12 @@ namespace BenchmarkChain
         processor->setRateAndBufferSizeDetails (rate, block);
         processor->prepareToPlay (rate, block);
 
-        // Let the impulse responses load and the amp stage fade in.
+        // Let the impulse responses load and the amp stage fade in: a second at least, then until
+        // every stage has settled (no cross-fade left to time), for at most ten seconds of audio.
         juce::AudioBuffer<float> buffer (2, block);
         juce::MidiBuffer midi;
-        for (int i = 0; i < (int) (rate / block); ++i)
+        const auto second = juce::jmax (1, (int) (rate / block));
+        for (int i = 0; i < second || (! processor->haveStagesSettled() && i < 10 * second); ++i)
         {
             buffer.clear();
             processor->processBlock (buffer, midi);

@@ -2,13 +2,124 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
-#if defined (__SSE2__) || defined (_M_X64) || defined (_M_AMD64)
- #include <emmintrin.h>
- #define TORVO_MAC_SSE2 1
+#if defined (__GNUC__) && (defined (__x86_64__) || defined (__i386__))
+ #define TORVO_MAC_DISPATCH 1
 #else
- #define TORVO_MAC_SSE2 0
+ #define TORVO_MAC_DISPATCH 0
 #endif
+
+namespace
+{
+#if defined (__GNUC__)
+    typedef float Lanes4 __attribute__ ((vector_size (16)));
+    typedef float Lanes8 __attribute__ ((vector_size (32)));
+
+    // By reference: 32-byte vectors passed by value would change the ABI of a function without AVX.
+    template <typename Lanes>
+    __attribute__ ((always_inline)) inline void loadLanes (Lanes& v, const float* data) noexcept
+    {
+        std::memcpy (&v, data, sizeof (v));
+    }
+
+    template <typename Lanes>
+    __attribute__ ((always_inline)) inline void storeLanes (float* data, const Lanes& v) noexcept
+    {
+        std::memcpy (data, &v, sizeof (v));
+    }
+
+    // Two vectors of lanes per step: numSlots is a multiple of 16. Slot 0 holds DC and Nyquist,
+    // whose products are xr hr and xi hi alone: the first step also sums those two in lane 0.
+    template <typename Lanes>
+    __attribute__ ((always_inline)) inline void sumProductsIn (const PartitionedResponse::ProductSum& s) noexcept
+    {
+        constexpr int width = (int) (sizeof (Lanes) / sizeof (float));
+        const auto n = s.numSlots;
+
+        const auto step = [&] (int k, auto withSlotZero)
+        {
+            Lanes re[2] {}, im[2] {};
+
+            if (s.start != nullptr)
+                for (int j = 0; j < 2; ++j)
+                {
+                    loadLanes (re[j], s.start + k + j * width);
+                    loadLanes (im[j], s.start + n + k + j * width);
+                }
+
+            auto dc = re[0], nyquist = im[0];
+
+            const auto add = [&] (const float* x, const float* h)
+            {
+                for (int j = 0; j < 2; ++j)
+                {
+                    Lanes xr, xi, hr, hi;
+                    loadLanes (xr, x + k + j * width);
+                    loadLanes (xi, x + n + k + j * width);
+                    loadLanes (hr, h + k + j * width);
+                    loadLanes (hi, h + n + k + j * width);
+                    const auto rr = xr * hr, ii = xi * hi;
+                    re[j] = re[j] + (rr - ii);
+                    im[j] = im[j] + (xr * hi + xi * hr);
+
+                    if constexpr (decltype (withSlotZero)::value)
+                    {
+                        if (j == 0)
+                        {
+                            dc = dc + rr;
+                            nyquist = nyquist + ii;
+                        }
+                    }
+                }
+            };
+
+            const auto store = [&] (float* dest)
+            {
+                for (int j = 0; j < 2; ++j)
+                {
+                    storeLanes (dest + k + j * width, re[j]);
+                    storeLanes (dest + n + k + j * width, im[j]);
+                }
+
+                if constexpr (decltype (withSlotZero)::value)
+                {
+                    dest[0] = dc[0];
+                    dest[n] = nyquist[0];
+                }
+            };
+
+            for (int p = 0; p < s.count; ++p)
+                add (s.x[p], s.h[p]);
+
+            if (s.partial != nullptr)
+                store (s.partial);
+
+            add (s.xLast, s.hLast);
+            store (s.dest);
+        };
+
+        step (0, std::true_type {});
+
+        for (int k = 2 * width; k < n; k += 2 * width)
+            step (k, std::false_type {});
+    }
+#endif
+
+#if TORVO_MAC_DISPATCH
+    __attribute__ ((target ("avx"))) void sumProductsAvx (const PartitionedResponse::ProductSum& s) noexcept
+    {
+        sumProductsIn<Lanes8> (s);
+    }
+
+    // Read at load time, so the audio thread never meets a guarded static.
+    const bool hasAvx = []
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx") != 0;
+    }();
+#endif
+}
 
 int PartitionedResponse::headLength (int lengthToUse, const Layout& layout) noexcept
 {
@@ -41,6 +152,7 @@ PartitionedResponse::PartitionedResponse (const float* response, int lengthToUse
     tail.assign (spectrumSize, 0.0f);
     spectrum.assign (spectrumSize, 0.0f);
     time.assign (fftSize, 0.0f);
+    result.assign (fftSize, 0.0f);
     work.assign (fftSize, 0.0f);
     input.assign ((size_t) partitionSize, 0.0f);
     overlap.assign ((size_t) partitionSize, 0.0f);
@@ -71,6 +183,10 @@ PartitionedResponse::PartitionedResponse (const float* response, int lengthToUse
 
     std::fill (time.begin(), time.end(), 0.0f);
     tailOutput.assign ((size_t) partitionSize, 0.0f);
+    olderInputs.assign ((size_t) juce::jmax (1, numPartitions - 1), nullptr);
+
+    for (int p = 1; p < numPartitions; ++p)
+        olderPartitions.push_back (spectrumOf (partitions, p));
 
     // Each tail takes its share of the response, up to the next tail's start.
     for (size_t k = 0; k < layout.tails.size() && response != nullptr; ++k)
@@ -123,19 +239,31 @@ void PartitionedResponse::processPiece (const float* in, float* out, int numSamp
             part->process (in, tailOutput.data(), numSamples);
     }
 
-    std::memcpy (input.data() + position, in, sizeof (float) * (size_t) numSamples);
-
-    // The current partition's input so far, zero-padded to the transform size.
-    std::memcpy (time.data(), input.data(), sizeof (float) * (size_t) partitionSize);
-    std::fill (time.begin() + partitionSize, time.end(), 0.0f);
+    // The current partition's input so far, zero-padded to the transform size (the upper half
+    // of `time` stays zero). A piece that is a whole partition needs no gathering.
+    if (numSamples == partitionSize)
+    {
+        std::memcpy (time.data(), in, sizeof (float) * (size_t) partitionSize);
+    }
+    else
+    {
+        std::memcpy (input.data() + position, in, sizeof (float) * (size_t) numSamples);
+        std::memcpy (time.data(), input.data(), sizeof (float) * (size_t) partitionSize);
+    }
 
     auto* x = spectrumOf (delayLine, newest);
     fft.forward (time.data(), x, x + numSlots, work.data());
 
-    // A new partition starts: sum what the older input partitions contribute to it.
+    ProductSum sum;
+    sum.xLast = x;
+    sum.hLast = partitions.data();
+    sum.dest = spectrum.data();
+    sum.numSlots = numSlots;
+
     if (position == 0)
     {
-        std::fill (tail.begin(), tail.end(), 0.0f);
+        // A new partition starts: what the older input partitions contribute to it, kept in
+        // `tail` for the rest of the partition when this piece does not finish it.
         auto slot = newest;
 
         for (int p = 1; p < numPartitions; ++p)
@@ -143,20 +271,24 @@ void PartitionedResponse::processPiece (const float* in, float* out, int numSamp
             if (++slot == numPartitions)
                 slot = 0;
 
-            const auto* older = spectrumOf (delayLine, slot);
-            const auto* h = spectrumOf (partitions, p);
-            multiplyAdd (older, older + numSlots, h, h + numSlots, tail.data(), tail.data() + numSlots,
-                         tail.data(), tail.data() + numSlots, numSlots);
+            olderInputs[(size_t) (p - 1)] = spectrumOf (delayLine, slot);
         }
+
+        sum.x = olderInputs.data();
+        sum.h = olderPartitions.data();
+        sum.count = numPartitions - 1;
+        sum.partial = numSamples < partitionSize ? tail.data() : nullptr;
+    }
+    else
+    {
+        sum.start = tail.data();
     }
 
-    const auto* h0 = partitions.data();
-    multiplyAdd (x, x + numSlots, h0, h0 + numSlots, tail.data(), tail.data() + numSlots,
-                 spectrum.data(), spectrum.data() + numSlots, numSlots);
-    fft.inverse (spectrum.data(), spectrum.data() + numSlots, time.data(), work.data());
+    sumProducts (sum);
+    fft.inverse (spectrum.data(), spectrum.data() + numSlots, result.data(), work.data());
 
     for (int i = 0; i < numSamples; ++i)
-        out[i] = time[(size_t) (position + i)] + overlap[(size_t) (position + i)];
+        out[i] = result[(size_t) (position + i)] + overlap[(size_t) (position + i)];
 
     if (! tails.empty())
         for (int i = 0; i < numSamples; ++i)
@@ -166,41 +298,56 @@ void PartitionedResponse::processPiece (const float* in, float* out, int numSamp
 
     if (position == partitionSize)
     {
-        std::memcpy (overlap.data(), time.data() + partitionSize, sizeof (float) * (size_t) partitionSize);
-        std::fill (input.begin(), input.end(), 0.0f);
+        std::memcpy (overlap.data(), result.data() + partitionSize, sizeof (float) * (size_t) partitionSize);
+
+        if (numSamples < partitionSize)
+            std::fill (input.begin(), input.end(), 0.0f);
         position = 0;
         newest = newest == 0 ? numPartitions - 1 : newest - 1;
     }
 }
 
-void PartitionedResponse::multiplyAdd (const float* xRe, const float* xIm, const float* hRe, const float* hIm,
-                                       const float* baseRe, const float* baseIm, float* destRe, float* destIm,
-                                       int numSlots) noexcept
+void PartitionedResponse::sumProducts (const ProductSum& s) noexcept
 {
-    // Slot 0 holds two real values (DC and Nyquist).
-    const auto dc = baseRe[0] + xRe[0] * hRe[0];
-    const auto nyquist = baseIm[0] + xIm[0] * hIm[0];
+    jassert (s.numSlots % 16 == 0 && s.xLast != nullptr && s.hLast != nullptr && s.dest != nullptr);
 
-#if TORVO_MAC_SSE2
-    for (int k = 0; k < numSlots; k += 4)
+#if TORVO_MAC_DISPATCH
+    if (hasAvx)
     {
-        const auto xr = _mm_loadu_ps (xRe + k), xi = _mm_loadu_ps (xIm + k);
-        const auto hr = _mm_loadu_ps (hRe + k), hi = _mm_loadu_ps (hIm + k);
-        const auto re = _mm_sub_ps (_mm_mul_ps (xr, hr), _mm_mul_ps (xi, hi));
-        const auto im = _mm_add_ps (_mm_mul_ps (xr, hi), _mm_mul_ps (xi, hr));
-        _mm_storeu_ps (destRe + k, _mm_add_ps (_mm_loadu_ps (baseRe + k), re));
-        _mm_storeu_ps (destIm + k, _mm_add_ps (_mm_loadu_ps (baseIm + k), im));
-    }
-#else
-    for (int k = 0; k < numSlots; ++k)
-    {
-        const auto re = xRe[k] * hRe[k] - xIm[k] * hIm[k];
-        const auto im = xRe[k] * hIm[k] + xIm[k] * hRe[k];
-        destRe[k] = baseRe[k] + re;
-        destIm[k] = baseIm[k] + im;
+        sumProductsAvx (s);
+        return;
     }
 #endif
 
-    destRe[0] = dc;
-    destIm[0] = nyquist;
+#if defined (__GNUC__)
+    sumProductsIn<Lanes4> (s);
+#else
+    const auto n = s.numSlots;
+
+    for (int k = 0; k < n; ++k)
+    {
+        auto re = s.start != nullptr ? s.start[k] : 0.0f;
+        auto im = s.start != nullptr ? s.start[n + k] : 0.0f;
+        const auto dc = k == 0;
+
+        const auto add = [&] (const float* x, const float* h)
+        {
+            re = re + (dc ? x[0] * h[0] : x[k] * h[k] - x[n + k] * h[n + k]);
+            im = im + (dc ? x[n] * h[n] : x[k] * h[n + k] + x[n + k] * h[k]);
+        };
+
+        for (int p = 0; p < s.count; ++p)
+            add (s.x[p], s.h[p]);
+
+        if (s.partial != nullptr)
+        {
+            s.partial[k] = re;
+            s.partial[n + k] = im;
+        }
+
+        add (s.xLast, s.hLast);
+        s.dest[k] = re;
+        s.dest[n + k] = im;
+    }
+#endif
 }

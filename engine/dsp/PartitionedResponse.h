@@ -38,10 +38,25 @@ public:
     int getNumTails() const noexcept          { return (int) tails.size(); }
     double getSampleRate() const noexcept     { return sampleRate; }
 
-    // dest = base + x h over one spectrum (RealFft layout); dest may be base.
-    static void multiplyAdd (const float* xRe, const float* xIm, const float* hRe, const float* hIm,
-                             const float* baseRe, const float* baseIm, float* destRe, float* destIm,
-                             int numSlots) noexcept;
+    // A sum of pointwise products of spectra (RealFft layout: numSlots re, then numSlots im; slot 0
+    // holds two real values). dest = start + x[0] h[0] + ... + x[count - 1] h[count - 1] + xLast hLast,
+    // added in that order (the same result as one multiply-add per product); partial, when given,
+    // receives the sum before xLast hLast. start may be null (zero) and dest may be start.
+    struct ProductSum
+    {
+        const float* const* x = nullptr;
+        const float* const* h = nullptr;
+        int count = 0;
+        const float* start = nullptr;
+        float* partial = nullptr;
+        const float* xLast = nullptr;
+        const float* hLast = nullptr;
+        float* dest = nullptr;
+        int numSlots = 0;   // a multiple of 16
+    };
+
+    // Runs 8 lanes wide where the processor has AVX, else 4 (SSE2); the same bits either way.
+    static void sumProducts (const ProductSum& sum) noexcept;
 
 private:
     void processPiece (const float* in, float* out, int numSamples) noexcept;
@@ -55,7 +70,8 @@ private:
 
     std::vector<float> partitions;   // numPartitions spectra: numSlots re, then numSlots im
     std::vector<float> delayLine;    // spectra of the last numPartitions input partitions
-    std::vector<float> tail, spectrum, time, work, input, overlap, tailOutput;
+    std::vector<float> tail, spectrum, time, result, work, input, overlap, tailOutput;
+    std::vector<const float*> olderInputs, olderPartitions;   // partitions 1 on, for the sum
     std::vector<std::unique_ptr<PartitionedTail>> tails;
     int position = 0;                // samples gathered in the current partition
     int newest = 0;                  // delay-line slot of the current partition

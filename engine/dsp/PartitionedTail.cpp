@@ -126,11 +126,14 @@ void PartitionedTail::runStep (int step) noexcept
         const auto* older = spectrumOf (delayLine, slot);
         const auto* h = spectrumOf (partitions, step);
 
-        if (step == 0)
-            std::fill (sum.begin(), sum.end(), 0.0f);
-
-        PartitionedResponse::multiplyAdd (older, older + numSlots, h, h + numSlots, sum.data(), sum.data() + numSlots,
-                                          sum.data(), sum.data() + numSlots, numSlots);
+        // The first product starts the sum.
+        PartitionedResponse::ProductSum product;
+        product.start = step == 0 ? nullptr : sum.data();
+        product.xLast = older;
+        product.hLast = h;
+        product.dest = sum.data();
+        product.numSlots = numSlots;
+        PartitionedResponse::sumProducts (product);
         return;
     }
 

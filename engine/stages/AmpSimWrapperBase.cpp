@@ -30,6 +30,18 @@ void AmpSimWrapperBase::readIntoWorkBuffer (const juce::AudioBuffer<float>& buff
     const int numChannels = buffer.getNumChannels();
     jassert (numFrames * numChannels <= workBufferSize);
 
+    // One channel (the graphs' case) is a plain conversion, which vectorises.
+    if (numChannels == 1)
+    {
+        const float* in = buffer.getReadPointer (0, startSample);
+        auto* work = workBuffer.get();
+
+        for (int i = 0; i < numFrames; ++i)
+            work[i] = (double) in[i];
+
+        return;
+    }
+
     for (int c = 0; c < numChannels; ++c)
     {
         const float* in = buffer.getReadPointer (c, startSample);
@@ -42,6 +54,17 @@ void AmpSimWrapperBase::readIntoWorkBuffer (const juce::AudioBuffer<float>& buff
 void AmpSimWrapperBase::writeFromWorkBuffer (juce::AudioBuffer<float>& buffer, int startSample, int numFrames) const noexcept
 {
     const int numChannels = buffer.getNumChannels();
+
+    if (numChannels == 1)
+    {
+        float* out = buffer.getWritePointer (0, startSample);
+        const auto* work = workBuffer.get();
+
+        for (int i = 0; i < numFrames; ++i)
+            out[i] = (float) work[i];
+
+        return;
+    }
 
     for (int c = 0; c < numChannels; ++c)
     {

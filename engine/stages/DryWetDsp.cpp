@@ -8,6 +8,7 @@ void DryWetDsp::prepare (const juce::dsp::ProcessSpec& spec)
     dry.setSize ((int) spec.numChannels, (int) spec.maximumBlockSize);
     dry.clear();
     drySamples = 0;
+    convolved.assign (spec.maximumBlockSize, 0.0f);
 }
 
 void DryWetDsp::copyDry (const juce::dsp::AudioBlock<float>& block) noexcept
@@ -47,23 +48,42 @@ void DryWetDsp::reset()
 void DryWetDsp::processConvolved (juce::dsp::AudioBlock<float> block, int maxPieceSize,
                                   PartitionedConvolution* convolution, float wetGainValue) noexcept
 {
-    const auto numSamples = (int) block.getNumSamples();
+    jassert (block.getNumChannels() == 1);
 
-    for (int start = 0; start < numSamples; start += maxPieceSize)
+    const auto pieceSize = juce::jmin (maxPieceSize, (int) convolved.size());
+    const auto numSamples = block.getNumChannels() > 0 ? (int) block.getNumSamples() : 0;
+
+    if (pieceSize <= 0)
+        return;
+
+    wetGain.setGainLinear (mix);
+    dryGain.setGainLinear (1.0f - mix);
+
+    const auto wetShare = mix, dryShare = 1.0f - mix;
+    auto* samples = block.getChannelPointer (0);
+    auto* wet = convolved.data();
+
+    // One pass per piece, with the operations (and so the result) of the separate steps: the
+    // wet signal times the wet gain (cleared at 0, unchanged at 1), then times the mix, plus the
+    // dry signal times 1 - mix.
+    for (int start = 0; start < numSamples; start += pieceSize)
     {
-        auto piece = block.getSubBlock ((size_t) start, (size_t) juce::jmin (maxPieceSize, numSamples - start));
-        const juce::dsp::ProcessContextReplacing<float> context (piece);
-
-        copyDry (piece);
+        const auto count = juce::jmin (pieceSize, numSamples - start);
+        auto* piece = samples + start;
 
         if (convolution != nullptr)
-            convolution->process (piece.getChannelPointer (0), piece.getChannelPointer (0), (int) piece.getNumSamples());
+            convolution->process (piece, wet, count);
+        else
+            std::copy (piece, piece + count, wet);
 
         if (wetGainValue == 0.0f)
-            piece.clear();
-        else if (wetGainValue != 1.0f)
-            piece.multiplyBy (wetGainValue);
-
-        process (context);
+            for (int i = 0; i < count; ++i)
+                piece[i] = 0.0f * wetShare + piece[i] * dryShare;
+        else if (wetGainValue == 1.0f)
+            for (int i = 0; i < count; ++i)
+                piece[i] = wet[i] * wetShare + piece[i] * dryShare;
+        else
+            for (int i = 0; i < count; ++i)
+                piece[i] = (wet[i] * wetGainValue) * wetShare + piece[i] * dryShare;
     }
 }

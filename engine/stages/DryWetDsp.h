@@ -4,6 +4,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <vector>
+
 // Blends a processed block with the copy of its unprocessed input: mix x wet + (1 - mix) x dry.
 // The owner fills `dry` and sets `mix` before each process.
 class DryWetDsp : public juce::dsp::ProcessorBase
@@ -19,8 +21,9 @@ public:
     // Copies the first numSamples of the block into `dry` (at most its prepared size).
     void copyDry (const juce::dsp::AudioBlock<float>& block) noexcept;
 
-    // In place: the block through `convolution` (none: unchanged) times `wetGain`, blended with its
-    // input by `mix`. Blocks larger than maxPieceSize run in pieces of that size.
+    // In place on a one-channel block: the block through `convolution` (none: unchanged) times
+    // `wetGain`, blended with its input by `mix`. Blocks larger than maxPieceSize (or than the
+    // prepared size) run in pieces of that size.
     void processConvolved (juce::dsp::AudioBlock<float> block, int maxPieceSize,
                            PartitionedConvolution* convolution, float wetGain) noexcept;
 
@@ -32,6 +35,7 @@ private:
     juce::dsp::Gain<float> wetGain;
     juce::dsp::Gain<float> dryGain;
     int drySamples = 0;
+    std::vector<float> convolved;   // the wet piece of processConvolved
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DryWetDsp)
 };

@@ -33,8 +33,12 @@ void GainProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
 
     dspGain.setGainLinear (juce::Decibels::decibelsToGain (dB));
 
-    juce::dsp::AudioBlock<float> block (buffer);
-    dspGain.process (juce::dsp::ProcessContextReplacing<float> (block));
+    // Without a ramp the gain is one factor for the whole block: a vector multiply per channel.
+    jassert (! dspGain.isSmoothing());
+    const auto gain = dspGain.getGainLinear();
+
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        juce::FloatVectorOperations::multiply (buffer.getWritePointer (channel), gain, buffer.getNumSamples());
 }
 
 void GainProcessor::reset()

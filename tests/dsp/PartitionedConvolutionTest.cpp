@@ -281,3 +281,67 @@ TEST (PartitionedConvolution, PartitionSizeFollowsBlockAndLength)
 
     EXPECT_TRUE (PartitionedConvolution::choosePartitions (256, 480).tails.empty());
 }
+
+TEST (PartitionedConvolution, SumsOfProductsEqualOneMultiplyAddPerProduct)
+{
+    // Against one multiply-add per product in order, bit for bit, whatever the lane width the
+    // processor runs: slot 0 holds DC and Nyquist, which multiply as two real values.
+    struct SumCase { int numSlots, count; bool start, partial, inPlace; };
+
+    for (const auto& c : { SumCase { 16, 0, true, false, true }, SumCase { 16, 1, false, true, false },
+                           SumCase { 32, 7, false, true, false }, SumCase { 64, 3, true, true, true },
+                           SumCase { 256, 15, true, false, false }, SumCase { 512, 2, false, false, false } })
+    {
+        const auto size = (size_t) (2 * c.numSlots);
+        const auto spectra = noise ((int) size * (2 * c.count + 3), (unsigned) (c.numSlots + c.count), 1.0f);
+        const auto spectrum = [&] (int index) { return spectra.data() + (size_t) index * size; };
+
+        std::vector<const float*> x, h;
+        for (int p = 0; p < c.count; ++p)
+        {
+            x.push_back (spectrum (2 * p));
+            h.push_back (spectrum (2 * p + 1));
+        }
+
+        std::vector<float> start (spectrum (2 * c.count), spectrum (2 * c.count) + size);
+        std::vector<float> expected (size), expectedPartial (size), dest (size, 0.0f), partial (size, 0.0f);
+        const auto multiplyAdd = [&] (std::vector<float>& sum, const float* xs, const float* hs)
+        {
+            const auto n = c.numSlots;
+            for (int k = 0; k < n; ++k)
+            {
+                sum[(size_t) k] += k == 0 ? xs[0] * hs[0] : xs[k] * hs[k] - xs[n + k] * hs[n + k];
+                sum[(size_t) (n + k)] += k == 0 ? xs[n] * hs[n] : xs[k] * hs[n + k] + xs[n + k] * hs[k];
+            }
+        };
+
+        std::vector<float> sum (size, 0.0f);
+        if (c.start)
+            sum = start;
+        for (int p = 0; p < c.count; ++p)
+            multiplyAdd (sum, x[(size_t) p], h[(size_t) p]);
+        expectedPartial = sum;
+        multiplyAdd (sum, spectrum (2 * c.count + 1), spectrum (2 * c.count + 2));
+        expected = sum;
+
+        auto* target = c.inPlace ? start.data() : dest.data();
+        PartitionedResponse::ProductSum products;
+        products.x = x.data();
+        products.h = h.data();
+        products.count = c.count;
+        products.start = c.start ? start.data() : nullptr;
+        products.partial = c.partial ? partial.data() : nullptr;
+        products.xLast = spectrum (2 * c.count + 1);
+        products.hLast = spectrum (2 * c.count + 2);
+        products.dest = target;
+        products.numSlots = c.numSlots;
+        PartitionedResponse::sumProducts (products);
+
+        for (size_t i = 0; i < size; ++i)
+        {
+            ASSERT_EQ (target[i], expected[i]) << c.numSlots << " slots, " << c.count << " products, value " << i;
+            if (c.partial)
+                ASSERT_EQ (partial[i], expectedPartial[i]) << c.numSlots << " slots, partial value " << i;
+        }
+    }
+}
