@@ -2,6 +2,7 @@
 
 #include "../ParameterValue.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -10,6 +11,7 @@ namespace
     constexpr double decibelsPerNeper = 8.685889638065037;    // 20 / ln 10
     constexpr double nepersPerDecibel = 0.1151292546497;      // ln 10 / 20
     constexpr double floorDb = -110.0;
+    constexpr int runLength = 256;                            // samples per envelope pass
 }
 
 EffectsNGProcessor::EffectsNGProcessor (std::shared_ptr<SoundSettings> settings)
@@ -37,22 +39,39 @@ void EffectsNGProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     processThroughWorkBuffer (buffer, [this] (double* samples, int frames, int channels)
     {
         const int count = frames * channels;
+        double levels[runLength];
 
-        for (int i = 0; i < count; ++i)
+        for (int start = 0; start < count; start += runLength)
         {
-            const double x = samples[i];
-            const double level = std::abs (x * envelopeGain);
-            const double c = level > envelope ? attack : release;
-            envelope = c * envelope + (1.0 - c) * level;
+            const int n = std::min (runLength, count - start);
+            double* x = samples + start;
 
-            const double d = decibelsPerNeper * std::log (envelope);
+            // The envelope is the only recursion: run it first, the gains after.
+            double e = envelope;
 
-            // An envelope of exactly 0 gives -inf dB: pass the sample unchanged.
-            if (std::isinf (d))
+            for (int i = 0; i < n; ++i)
+            {
+                const double level = std::abs (x[i] * envelopeGain);
+                const double c = level > e ? attack : release;
+                e = c * e + (1.0 - c) * level;
+                levels[i] = e;
+            }
+
+            envelope = e;
+
+            // At ratio 1 every gain is exactly 1.
+            if (ratio == 1.0)
                 continue;
 
-            const double q = d > floorDb ? d / ratio : d;
-            samples[i] = x * (std::exp (nepersPerDecibel * d) / std::exp (nepersPerDecibel * q));
+            for (int i = 0; i < n; ++i)
+            {
+                const double d = decibelsPerNeper * std::log (levels[i]);
+
+                // At or below the floor, and at an infinite level (an envelope of exactly 0 is
+                // -inf dB), the sample passes unchanged.
+                if (d > floorDb && ! std::isinf (d))
+                    x[i] *= std::exp (nepersPerDecibel * d - nepersPerDecibel * (d / ratio));
+            }
         }
     });
 }

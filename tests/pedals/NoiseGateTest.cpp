@@ -1,4 +1,5 @@
 #include "EffectsNGProcessor.h"
+#include "TestSignals.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -50,6 +51,39 @@ namespace
     }
 
     double gainDb (float in, float out) { return 20.0 * std::log10 ((double) out / (double) in); }
+
+    // The gate as first written: per sample, the envelope in dB from a log and the gain as a
+    // quotient of two exponentials.
+    struct ReferenceGate
+    {
+        explicit ReferenceGate (double sampleRate)
+            : attack (std::exp (-1.0 / ((double) (int) sampleRate * 0.001))),
+              release (std::exp (-1.0 / ((double) (int) sampleRate * 0.05)))
+        {
+        }
+
+        void process (float* samples, int n, float threshold)
+        {
+            const double ratio = (double) (threshold * 4.0f + 1.0f);
+
+            for (int i = 0; i < n; ++i)
+            {
+                const double x = samples[i];
+                const double level = std::abs (x * envelopeGain);
+                const double c = level > envelope ? attack : release;
+                envelope = c * envelope + (1.0 - c) * level;
+                const double d = 8.685889638065037 * std::log (envelope);
+
+                if (std::isinf (d))
+                    continue;
+
+                const double q = d > -110.0 ? d / ratio : d;
+                samples[i] = (float) (x * (std::exp (0.1151292546497 * d) / std::exp (0.1151292546497 * q)));
+            }
+        }
+
+        double attack, release, envelope = 0.0;
+    };
 }
 
 TEST (NoiseGate, ThresholdZeroIsTransparent)
@@ -120,4 +154,49 @@ TEST (NoiseGate, EnvelopeStartsAtZeroAndFollowsAttackAndRelease)
     gate.stage.prepareToPlay (44100.0, 256);
     const auto again = gate.run (std::vector<float> (1, (float) (loud / envelopeGain)));
     EXPECT_NEAR (std::pow ((double) again[0] / (loud / envelopeGain), 1.25), (1.0 - attack) * loud, 1.0e-6);
+}
+
+TEST (NoiseGate, MatchesItsFirstFormOnGuitar)
+{
+    // Playing at two levels with silence between, so that the envelope crosses the pivot and the
+    // floor; the knob moves between blocks.
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+        for (const int block : { 32, 256, 1000 })
+        {
+            SCOPED_TRACE (std::to_string ((int) rate) + " Hz, block " + std::to_string (block));
+            const auto guitar = TestSignals::humbuckerDi (rate, -6.0f);
+            const int played = std::min (guitar.getNumSamples(), (int) rate);
+            std::vector<float> input ((size_t) (played * 2 + (int) (2.0 * rate)), 0.0f);
+
+            for (int i = 0; i < played; ++i)
+            {
+                input[(size_t) i] = guitar.getSample (0, i);
+                input[(size_t) (played + (int) rate + i)] = guitar.getSample (0, i) * 0.01f;
+            }
+
+            Gate gate (rate, block);
+            ReferenceGate reference (rate);
+            auto out = input, ref = input;
+            double error = 0.0, signal = 0.0;
+
+            for (size_t start = 0, index = 0; start < input.size(); start += (size_t) block, ++index)
+            {
+                const auto n = (int) std::min ((size_t) block, input.size() - start);
+                const float threshold = (float) (index % 5) / 4.0f;
+                gate.threshold = threshold;
+                float* data = out.data() + start;
+                juce::AudioBuffer<float> view (&data, 1, n);
+                juce::MidiBuffer midi;
+                gate.stage.processBlock (view, midi);
+                reference.process (ref.data() + start, n, threshold);
+            }
+
+            for (size_t i = 0; i < input.size(); ++i)
+            {
+                error += ((double) out[i] - ref[i]) * ((double) out[i] - ref[i]);
+                signal += (double) ref[i] * ref[i];
+            }
+
+            EXPECT_LT (10.0 * std::log10 (std::max (error, 1.0e-30) / signal), -80.0);
+        }
 }
