@@ -24,6 +24,7 @@ namespace
     constexpr double shelfGainDb = 15.0;
     constexpr double shelfSlope = 0.707;
     constexpr double finalGain = 11.091748152623481;   // about +20.9 dB
+    constexpr int runLength = 256;                      // samples per pass
 }
 
 ts9::ts9()
@@ -69,22 +70,38 @@ void ts9::process (double* samples, int frames)
     auto toneCut = toneHighPass.beginRun();
     auto shelf = highShelf.beginRun (0);
 
-    for (int i = 0; i < count; ++i)
+    // The same operations per sample, run as passes over a piece of the block: each recursion
+    // alone in its loop keeps its own short dependency chain, and the pointwise steps between
+    // them (the clippers) do not wait on the filters.
+    double v[runLength], w[runLength];
+
+    for (int start = 0; start < count; start += runLength)
     {
-        const double x = samples[i];
+        const int n = std::min (runLength, count - start);
+        double* x = samples + start;
 
-        const double h = input.processHighPass (gain * x * 0.8);
-        const double c = softClip (h);
-        const double w = drive.processLowPass (c);
+        for (int i = 0; i < n; ++i)
+            v[i] = input.processHighPass (gain * x[i] * 0.8);
 
-        const double s = 0.33 * shape (3.0 * (x + w));
+        for (int i = 0; i < n; ++i)
+            v[i] = softClip (v[i]);
 
-        const double low = output.processLowPass (s);
-        const double n = toneCut.processHighPass (0.822172 * low);
-        const double high = shelf.process (low);
+        for (int i = 0; i < n; ++i)
+            w[i] = drive.processLowPass (v[i]);
 
-        const double y = (toneShare * high + (1.0 - toneShare) * (low - n)) * outputLevel * driveFactor;
-        samples[i] = 0.33 * shape (y * finalGain * 3.0);
+        for (int i = 0; i < n; ++i)
+            v[i] = 0.33 * shape (3.0 * (x[i] + w[i]));
+
+        for (int i = 0; i < n; ++i)
+        {
+            const double low = output.processLowPass (v[i]);
+            const double cut = toneCut.processHighPass (0.822172 * low);
+            const double high = shelf.process (low);
+            w[i] = (toneShare * high + (1.0 - toneShare) * (low - cut)) * outputLevel * driveFactor;
+        }
+
+        for (int i = 0; i < n; ++i)
+            x[i] = 0.33 * shape (w[i] * finalGain * 3.0);
     }
 
     inputHighPass.endRun (input);
