@@ -47,7 +47,7 @@ namespace
     // host announces none.
     constexpr int fallbackBlockSize = 512;
 
-    // juce::Reverb sizes its lines from the integer rate: below this its shortest line has no
+    // The reverb sizes its lines from the integer rate: below this its shortest line has no
     // sample (a division by zero in processing); far above it the sizes overflow an int.
     constexpr int minimumReverbRate = 196;
     constexpr int maximumReverbRate = 1000000;

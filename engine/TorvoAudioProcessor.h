@@ -6,6 +6,7 @@
 #include "ISoundSettingsChanged.h"
 #include "Parameters.h"
 #include "stages/LofiDelay.h"
+#include "stages/StereoReverb.h"
 #include "stages/TorvoMonoAudioGraph.h"
 
 #include <LevelMeterSource.h>
@@ -124,8 +125,8 @@ private:
 
     AmpCollection ampCollection;
     FFAU::LevelMeterSource meterSource;
-    juce::Reverb reverb;
-    juce::Reverb::Parameters reverbParameters;
+    StereoReverb reverb;
+    StereoReverb::Parameters reverbParameters;
     LofiDelay lofiDelay;
     CabinetNotice cabinetNotice;
 

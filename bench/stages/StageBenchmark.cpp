@@ -12,6 +12,7 @@
 #include "stages/GainProcessor.h"
 #include "stages/LofiDelay.h"
 #include "stages/QX800PreAndPostAmpEq.h"
+#include "stages/StereoReverb.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -121,8 +122,8 @@ namespace
     void reverb (benchmark::State& state)
     {
         const auto block = (int) state.range (0);
-        juce::Reverb stereoReverb;
-        juce::Reverb::Parameters parameters;
+        StereoReverb stereoReverb;
+        StereoReverb::Parameters parameters;
         parameters.roomSize = 0.5f;
         parameters.damping = 0.5f;
         parameters.wetLevel = 0.25f;

@@ -1,0 +1,312 @@
+#include "StereoReverb.h"
+
+#include <algorithm>
+
+#if TORVO_STEREO_REVERB_SSE
+ #include <xmmintrin.h>
+#endif
+
+StereoReverb::StereoReverb()
+{
+    setParameters (Parameters());
+    setSampleRate (44100.0);
+}
+
+void StereoReverb::setParameters (const Parameters& newParameters)
+{
+    const float wet = newParameters.wetLevel * 3.0f;
+    const bool frozen = newParameters.freezeMode >= 0.5f;
+
+    dryGain.setTargetValue (newParameters.dryLevel * 2.0f);
+    wetGain1.setTargetValue (0.5f * wet * (1.0f + newParameters.width));
+    wetGain2.setTargetValue (0.5f * wet * (1.0f - newParameters.width));
+    gain = frozen ? 0.0f : 0.015f;
+    parameters = newParameters;
+
+    damping.setTargetValue (frozen ? 0.0f : newParameters.damping * 0.4f);
+    feedback.setTargetValue (frozen ? 1.0f : newParameters.roomSize * 0.28f + 0.7f);
+}
+
+void StereoReverb::setSampleRate (double sampleRate)
+{
+    jassert (sampleRate > 0);
+    static constexpr short combTunings[] = { 1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617 };   // at 44100 Hz
+    static constexpr short allPassTunings[] = { 556, 441, 341, 225 };
+    constexpr int stereoSpread = 23;
+    const int rate = (int) sampleRate;
+
+    for (int i = 0; i < numCombs; ++i)
+    {
+        comb[0][i].setSize ((rate * combTunings[i]) / 44100);
+        comb[1][i].setSize ((rate * (combTunings[i] + stereoSpread)) / 44100);
+    }
+
+    for (int i = 0; i < numAllPasses; ++i)
+    {
+        allPass[0][i].setSize ((rate * allPassTunings[i]) / 44100);
+        allPass[1][i].setSize ((rate * (allPassTunings[i] + stereoSpread)) / 44100);
+    }
+
+    vectorised = true;
+
+    for (const auto& channel : comb)
+        for (const auto& line : channel)
+            vectorised = vectorised && line.buffer.size() >= 4;
+
+    for (const auto& channel : allPass)
+        for (const auto& line : channel)
+            vectorised = vectorised && line.buffer.size() >= 4;
+
+    constexpr double smoothTime = 0.01;
+
+    for (auto* value : { &damping, &feedback, &dryGain, &wetGain1, &wetGain2 })
+        value->reset (sampleRate, smoothTime);
+}
+
+void StereoReverb::reset()
+{
+    for (auto& channel : comb)
+        for (auto& line : channel)
+            line.clear();
+
+    for (auto& channel : allPass)
+        for (auto& line : channel)
+            line.clear();
+}
+
+void StereoReverb::Line::setSize (int size)
+{
+    size = std::max (1, size);
+
+    if (size != (int) buffer.size())
+    {
+        index = 0;
+        buffer.assign ((size_t) size, 0.0f);
+    }
+
+    clear();
+}
+
+void StereoReverb::Line::clear() noexcept
+{
+    last = 0.0f;
+    std::fill (buffer.begin(), buffer.end(), 0.0f);
+}
+
+int StereoReverb::runUntilWrap (int channels) const noexcept
+{
+    int run = maxRun;
+
+    for (int c = 0; c < channels; ++c)
+    {
+        for (const auto& line : comb[c])
+            run = std::min (run, (int) line.buffer.size() - line.index);
+
+        for (const auto& line : allPass[c])
+            run = std::min (run, (int) line.buffer.size() - line.index);
+    }
+
+    return run;
+}
+
+void StereoReverb::processStereo (float* left, float* right, int numSamples) noexcept
+{
+    jassert (left != nullptr && right != nullptr);
+    float* const data[] = { left, right };
+    process<2> (data, numSamples);
+}
+
+void StereoReverb::processMono (float* samples, int numSamples) noexcept
+{
+    jassert (samples != nullptr);
+    float* const data[] = { samples };
+    process<1> (data, numSamples);
+}
+
+template <int channels>
+void StereoReverb::process (float* const* data, int numSamples) noexcept
+{
+    float damp[maxRun], keep[maxRun], room[maxRun], dry[maxRun], wet1[maxRun], wet2[maxRun];
+
+    for (int start = 0; start < numSamples;)
+    {
+        const int n = std::min (numSamples - start, runUntilWrap (channels));
+
+        // The ramps as juce::SmoothedValue steps them, one value per sample (the mono form
+        // leaves the second wet gain where it is).
+        for (int k = 0; k < n; ++k)
+        {
+            damp[k] = damping.getNextValue();
+            keep[k] = 1.0f - damp[k];
+            room[k] = feedback.getNextValue();
+            dry[k] = dryGain.getNextValue();
+            wet1[k] = wetGain1.getNextValue();
+
+            if (channels == 2)
+                wet2[k] = wetGain2.getNextValue();
+        }
+
+        float* combAt[channels][numCombs];
+        float* allPassAt[channels][numAllPasses];
+        alignas (16) float last[channels][numCombs];
+
+        for (int c = 0; c < channels; ++c)
+        {
+            for (int j = 0; j < numCombs; ++j)
+            {
+                combAt[c][j] = comb[c][j].buffer.data() + comb[c][j].index;
+                last[c][j] = comb[c][j].last;
+            }
+
+            for (int j = 0; j < numAllPasses; ++j)
+                allPassAt[c][j] = allPass[c][j].buffer.data() + allPass[c][j].index;
+        }
+
+        int k = 0;
+
+       #if TORVO_STEREO_REVERB_SSE
+        // Four samples at a time. Every line is at least four long, so the four values read
+        // from a line were all written before this step. A comb's samples are read as one
+        // vector over time and transposed, so that the damping recursion runs four combs
+        // side by side; the sums, the all-passes and the mix run over time. Each lane does
+        // exactly the scalar operations below.
+        if (vectorised)
+        {
+            const __m128 tenth = _mm_set1_ps (0.1f), half = _mm_set1_ps (0.5f);
+            const auto snap = [tenth] (__m128 x) { return _mm_sub_ps (_mm_add_ps (x, tenth), tenth); };
+
+            for (; k + 4 <= n; k += 4)
+            {
+                const int i = start + k;
+                const __m128 in = _mm_mul_ps (channels == 2 ? _mm_add_ps (_mm_loadu_ps (data[0] + i), _mm_loadu_ps (data[channels - 1] + i))
+                                                            : _mm_loadu_ps (data[0] + i),
+                                              _mm_set1_ps (gain));
+                const __m128 inAt[] = { _mm_shuffle_ps (in, in, 0x00), _mm_shuffle_ps (in, in, 0x55),
+                                        _mm_shuffle_ps (in, in, 0xaa), _mm_shuffle_ps (in, in, 0xff) };
+                __m128 out[channels];
+
+                for (int c = 0; c < channels; ++c)
+                {
+                    __m128 sum = _mm_setzero_ps();
+
+                    for (int g = 0; g < numCombs; g += 4)
+                    {
+                        __m128 t0 = _mm_loadu_ps (combAt[c][g] + k), t1 = _mm_loadu_ps (combAt[c][g + 1] + k);
+                        __m128 t2 = _mm_loadu_ps (combAt[c][g + 2] + k), t3 = _mm_loadu_ps (combAt[c][g + 3] + k);
+                        sum = _mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_add_ps (sum, t0), t1), t2), t3);
+                        _MM_TRANSPOSE4_PS (t0, t1, t2, t3);
+
+                        __m128 low = _mm_load_ps (&last[c][g]);
+                        __m128* const atTime[] = { &t0, &t1, &t2, &t3 };
+
+                        for (int t = 0; t < 4; ++t)
+                        {
+                            low = snap (_mm_add_ps (_mm_mul_ps (*atTime[t], _mm_set1_ps (keep[k + t])),
+                                                    _mm_mul_ps (low, _mm_set1_ps (damp[k + t]))));
+                            *atTime[t] = snap (_mm_add_ps (inAt[t], _mm_mul_ps (low, _mm_set1_ps (room[k + t]))));
+                        }
+
+                        _mm_store_ps (&last[c][g], low);
+                        _MM_TRANSPOSE4_PS (t0, t1, t2, t3);
+                        _mm_storeu_ps (combAt[c][g] + k, t0);
+                        _mm_storeu_ps (combAt[c][g + 1] + k, t1);
+                        _mm_storeu_ps (combAt[c][g + 2] + k, t2);
+                        _mm_storeu_ps (combAt[c][g + 3] + k, t3);
+                    }
+
+                    for (int j = 0; j < numAllPasses; ++j)
+                    {
+                        const __m128 delayed = _mm_loadu_ps (allPassAt[c][j] + k);
+                        _mm_storeu_ps (allPassAt[c][j] + k, snap (_mm_add_ps (sum, _mm_mul_ps (delayed, half))));
+                        sum = _mm_sub_ps (delayed, sum);
+                    }
+
+                    out[c] = sum;
+                }
+
+                const __m128 w1 = _mm_loadu_ps (wet1 + k), d = _mm_loadu_ps (dry + k);
+
+                if (channels == 2)
+                {
+                    const __m128 w2 = _mm_loadu_ps (wet2 + k);
+                    const __m128 left = _mm_loadu_ps (data[0] + i), right = _mm_loadu_ps (data[channels - 1] + i);
+                    _mm_storeu_ps (data[0] + i, _mm_add_ps (_mm_add_ps (_mm_mul_ps (out[0], w1), _mm_mul_ps (out[channels - 1], w2)), _mm_mul_ps (left, d)));
+                    _mm_storeu_ps (data[channels - 1] + i, _mm_add_ps (_mm_add_ps (_mm_mul_ps (out[channels - 1], w1), _mm_mul_ps (out[0], w2)), _mm_mul_ps (right, d)));
+                }
+                else
+                {
+                    _mm_storeu_ps (data[0] + i, _mm_add_ps (_mm_mul_ps (out[0], w1), _mm_mul_ps (_mm_loadu_ps (data[0] + i), d)));
+                }
+            }
+        }
+       #endif
+
+        for (; k < n; ++k)
+        {
+            const int i = start + k;
+            const float input = (channels == 2 ? data[0][i] + data[channels - 1][i] : data[0][i]) * gain;
+            float out[channels];
+
+            for (int c = 0; c < channels; ++c)
+            {
+                float sum = 0.0f;
+
+                for (int j = 0; j < numCombs; ++j)
+                {
+                    const float delayed = combAt[c][j][k];
+                    float low = delayed * keep[k] + last[c][j] * damp[k];
+                    JUCE_UNDENORMALISE (low);
+                    last[c][j] = low;
+                    float fed = input + low * room[k];
+                    JUCE_UNDENORMALISE (fed);
+                    combAt[c][j][k] = fed;
+                    sum += delayed;
+                }
+
+                for (int j = 0; j < numAllPasses; ++j)
+                {
+                    const float delayed = allPassAt[c][j][k];
+                    float fed = sum + delayed * 0.5f;
+                    JUCE_UNDENORMALISE (fed);
+                    allPassAt[c][j][k] = fed;
+                    sum = delayed - sum;
+                }
+
+                out[c] = sum;
+            }
+
+            if (channels == 2)
+            {
+                data[0][i] = out[0] * wet1[k] + out[channels - 1] * wet2[k] + data[0][i] * dry[k];
+                data[channels - 1][i] = out[channels - 1] * wet1[k] + out[0] * wet2[k] + data[channels - 1][i] * dry[k];
+            }
+            else
+            {
+                data[0][i] = out[0] * wet1[k] + data[0][i] * dry[k];
+            }
+        }
+
+        for (int c = 0; c < channels; ++c)
+        {
+            for (int j = 0; j < numCombs; ++j)
+            {
+                auto& line = comb[c][j];
+                line.last = last[c][j];
+                line.index += n;
+
+                if (line.index == (int) line.buffer.size())
+                    line.index = 0;
+            }
+
+            for (auto& line : allPass[c])
+            {
+                line.index += n;
+
+                if (line.index == (int) line.buffer.size())
+                    line.index = 0;
+            }
+        }
+
+        start += n;
+    }
+}

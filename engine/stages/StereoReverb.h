@@ -1,0 +1,67 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <vector>
+
+#if defined (__SSE2__) || defined (_M_X64)
+ #define TORVO_STEREO_REVERB_SSE 1
+#else
+ #define TORVO_STEREO_REVERB_SSE 0
+#endif
+
+// The reverb after the delay: per channel eight parallel damped combs into four series all-passes,
+// the right channel's lines 23 samples (at 44100 Hz) longer; damping, room size and the gains
+// ramp over 10 ms. The same arithmetic as juce::Reverb, sample for sample, but the lines run
+// between their wrap points with pointers instead of a wrapped index per sample and line, and
+// four samples at a time with SSE where it is there.
+class StereoReverb
+{
+public:
+    using Parameters = juce::Reverb::Parameters;
+
+    StereoReverb();
+
+    const Parameters& getParameters() const noexcept   { return parameters; }
+    void setParameters (const Parameters& newParameters);
+
+    // Sizes the lines from the integer rate and clears them. Allocates: not on the audio thread.
+    void setSampleRate (double sampleRate);
+
+    // Clears every line.
+    void reset();
+
+    void processStereo (float* left, float* right, int numSamples) noexcept;
+    void processMono (float* samples, int numSamples) noexcept;
+
+private:
+    static constexpr int numCombs = 8, numAllPasses = 4, numChannels = 2;
+
+    // Samples of ramped values made at a time.
+    static constexpr int maxRun = 64;
+
+    struct Line
+    {
+        std::vector<float> buffer;
+        int index = 0;
+        float last = 0.0f;   // a comb's damping low-pass
+
+        void setSize (int size);
+        void clear() noexcept;
+    };
+
+    template <int channels>
+    void process (float* const* data, int numSamples) noexcept;
+
+    // Samples until the first of the used lines wraps.
+    int runUntilWrap (int channels) const noexcept;
+
+    Parameters parameters;
+    float gain = 0.015f;
+    bool vectorised = false;   // every line at least four samples long
+    Line comb[numChannels][numCombs];
+    Line allPass[numChannels][numAllPasses];
+    juce::SmoothedValue<float> damping, feedback, dryGain, wetGain1, wetGain2;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StereoReverb)
+};
