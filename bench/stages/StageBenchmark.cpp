@@ -206,7 +206,7 @@ namespace
 BENCHMARK (ampStage)->ArgsProduct ({ benchmark::CreateDenseRange (0, 9, 1), { 32, 64, 128, 256, 1024 }, { 48000 } })
                     ->ArgsProduct ({ benchmark::CreateDenseRange (0, 9, 1), { 32, 256 }, { 96000 } })
                     ->Unit (benchmark::kMicrosecond)->MinTime (0.5);
-BENCHMARK (pedalStage)->ArgsProduct ({ { 0, 1 }, { 32, 256 }, { 48000 } })->Unit (benchmark::kMicrosecond)->MinTime (0.5);
+BENCHMARK (pedalStage)->ArgsProduct ({ { 0, 1 }, { 32, 256 }, { 48000, 96000 } })->Unit (benchmark::kMicrosecond)->MinTime (0.5);
 BENCHMARK (delay)->ArgsProduct ({ { 32, 256 }, { 48000, 96000 } })->Unit (benchmark::kMicrosecond)->MinTime (0.5);
 BENCHMARK (juceConvolution)->ArgsProduct ({ { 480, 2400, 24000 }, { 32, 256 } })->Unit (benchmark::kMicrosecond)->MinTime (0.5);
 BENCHMARK (partitionedConvolution)->ArgsProduct ({ { 480, 2400, 24000 }, { 32, 256 } })->Unit (benchmark::kMicrosecond)->MinTime (0.5);

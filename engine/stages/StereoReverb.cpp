@@ -183,6 +183,15 @@ void StereoReverb::process (float* const* data, int numSamples) noexcept
                                               _mm_set1_ps (gain));
                 const __m128 inAt[] = { _mm_shuffle_ps (in, in, 0x00), _mm_shuffle_ps (in, in, 0x55),
                                         _mm_shuffle_ps (in, in, 0xaa), _mm_shuffle_ps (in, in, 0xff) };
+                __m128 keepAt[4], dampAt[4], roomAt[4];
+
+                for (int t = 0; t < 4; ++t)
+                {
+                    keepAt[t] = _mm_set1_ps (keep[k + t]);
+                    dampAt[t] = _mm_set1_ps (damp[k + t]);
+                    roomAt[t] = _mm_set1_ps (room[k + t]);
+                }
+
                 __m128 out[channels];
 
                 for (int c = 0; c < channels; ++c)
@@ -197,14 +206,15 @@ void StereoReverb::process (float* const* data, int numSamples) noexcept
                         _MM_TRANSPOSE4_PS (t0, t1, t2, t3);
 
                         __m128 low = _mm_load_ps (&last[c][g]);
-                        __m128* const atTime[] = { &t0, &t1, &t2, &t3 };
-
-                        for (int t = 0; t < 4; ++t)
+                        const auto step = [&] (__m128& at, int t)
                         {
-                            low = snap (_mm_add_ps (_mm_mul_ps (*atTime[t], _mm_set1_ps (keep[k + t])),
-                                                    _mm_mul_ps (low, _mm_set1_ps (damp[k + t]))));
-                            *atTime[t] = snap (_mm_add_ps (inAt[t], _mm_mul_ps (low, _mm_set1_ps (room[k + t]))));
-                        }
+                            low = snap (_mm_add_ps (_mm_mul_ps (at, keepAt[t]), _mm_mul_ps (low, dampAt[t])));
+                            at = snap (_mm_add_ps (inAt[t], _mm_mul_ps (low, roomAt[t])));
+                        };
+                        step (t0, 0);
+                        step (t1, 1);
+                        step (t2, 2);
+                        step (t3, 3);
 
                         _mm_store_ps (&last[c][g], low);
                         _MM_TRANSPOSE4_PS (t0, t1, t2, t3);
