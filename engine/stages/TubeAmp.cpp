@@ -93,74 +93,71 @@ void TubeAmp::runChain (double* samples, int count, FilterInput&& filterInput) n
     const auto bothOn = DoublePair::mask (true, true);
 
     // The chain is pipelined: in step j stage 0 (with the input filter) takes sample j, preamp
-    // stage k sample j - k and the power section sample j - Stages, each in place. Every stage
-    // still sees its samples in order, so the result is that of running each sample through the
-    // whole chain; but the stages' recursions in one step are independent, so they overlap and
-    // two of them share the instructions of one.
+    // stage k sample j - k and the power section sample j - Stages. Every stage still sees its
+    // samples in order, so the result is that of running each sample through the whole chain;
+    // but the stages' recursions in one step are independent, so they overlap and two of them
+    // share the instructions of one. What a stage hands on waits in `next` for the following
+    // step, not in the block, whose samples are read once and written once.
     constexpr int depth = Stages + 1;
+    std::array<double, depth> next {};
 
     auto inRange = [count] (int m) { return m >= 0 && m < count; };
 
-    // Runs stages k and k + 1 of the preamp as one pair (the second only where it exists).
-    auto runPair = [&] (TubeStage::PairRun& pair, int j, int k, auto guarded) TORVO_ALWAYS_INLINE_LAMBDA -> DoublePair
+    // Stages k and k + 1 of the preamp as one pair (the second only where it exists), on what
+    // the stages before them handed on.
+    auto runPair = [&] (TubeStage::PairRun& pair, int j, int k, double first, auto guarded) TORVO_ALWAYS_INLINE_LAMBDA -> DoublePair
     {
         constexpr bool checked = decltype (guarded)::value;
         const bool second = k + 1 < Stages;
+        const auto in = DoublePair::of (first, second ? next[(size_t) k + 1] : 0.0);
 
         if constexpr (checked)
-        {
-            const bool on0 = inRange (j - k), on1 = second && inRange (j - k - 1);
-            const auto in = DoublePair::of (on0 ? samples[j - k] : 0.0, on1 ? samples[j - k - 1] : 0.0);
-            return pair.template process<true> (in, DoublePair::mask (on0, on1));
-        }
+            return pair.template process<true> (in, DoublePair::mask (inRange (j - k), second && inRange (j - k - 1)));
         else
-        {
-            const auto in = DoublePair::of (samples[j - k], second ? samples[j - k - 1] : 0.0);
             return pair.template process<false> (in, bothOn);
-        }
     };
 
     auto step = [&] (int j, auto guarded) TORVO_ALWAYS_INLINE_LAMBDA
     {
         constexpr bool checked = decltype (guarded)::value;
+        auto handed = next;
 
-        const auto y01 = runPair (front, j, 0, guarded);
+        const auto y01 = runPair (front, j, 0, ! checked || j < count ? samples[j] : 0.0, guarded);
+        double x = y01.lane0();
 
         if (! checked || j < count)
-        {
-            double x = y01.lane0();
             filterInput (x);
-            samples[j] = x;
-        }
 
-        if (Stages >= 2 && (! checked || inRange (j - 1)))
-            samples[j - 1] = y01.lane1();
+        handed[1] = x;
+
+        if constexpr (Stages >= 2)
+            handed[2] = y01.lane1();
 
         if constexpr (backPair)
         {
-            const auto y23 = runPair (back, j, 2, guarded);
+            const auto y23 = runPair (back, j, 2, next[2], guarded);
+            handed[3] = y23.lane0();
 
-            if (! checked || inRange (j - 2))
-                samples[j - 2] = y23.lane0();
-
-            if (Stages >= 4 && (! checked || inRange (j - 3)))
-                samples[j - 3] = y23.lane1();
+            if constexpr (Stages >= 4)
+                handed[4] = y23.lane1();
         }
 
         const int m = j - Stages;
 
         if (! checked || inRange (m))
         {
-            double x = samples[m] * 0.5;
+            double v = next[(size_t) Stages] * 0.5;
 
             if (toneStackRuns)
-                x = toneStack.process (x);
+                v = toneStack.process (v);
 
-            const double g = x * gain;
+            const double g = v * gain;
             const double p = g + 1.5 * presence.processHighPass (g);
             const auto sides = power.process<false> (DoublePair::of (p - 27.01, -27.0 - p), bothOn);
             samples[m] = (sides.lane0() - sides.lane1()) * outputScale;
         }
+
+        next = handed;
     };
 
     const int steps = count + depth - 1;

@@ -73,8 +73,10 @@ TubeStage::PairRun::PairRun (const TubeStage& first, const TubeStage* second) no
     fbA1 = lanes ([] (const TubeStage& s) { return s.feedbackLowPass.a1; });
     fbX = lanes ([] (const TubeStage& s) { return s.feedbackLowPass.x1; });
     fbY = lanes ([] (const TubeStage& s) { return s.feedbackLowPass.y1; });
-    feedbackShare = lanes ([] (const TubeStage& s) { return s.feedbackOff ? 0.0 : 1.0; });
     pointsPerUnit = lanes ([] (const TubeStage& s) { return (double) s.table->pointsPerUnit; });
+    feedbackTaken = pointsPerUnit * lanes ([] (const TubeStage& s) { return s.feedbackOff ? 0.0 : 1.0; });
+    feedbackLoop = feedbackTaken * fbB0 * feedbackRatio;
+    fbTiny = fbB0 * DoublePair::both (1.0e-23);
     inputOffset = lanes ([] (const TubeStage& s) { return s.vk0 + (double) s.table->minInput; });
     outputOffset = lanes ([] (const TubeStage& s) { return s.vk0 * (s.rp / s.rk) - s.vPlus; });
     lastOutput = lanes ([] (const TubeStage& s) { return s.lastOutput; });

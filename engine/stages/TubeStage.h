@@ -54,13 +54,17 @@ public:
             const auto a = inB0 * in + inA1 * inY;
             const auto feedbackIn = feedbackRatio * lastOutput + tiny;
             const auto f = fbB0 * feedbackIn + fbA1 * fbY;
-            // Without feedback the filter still runs and its output is taken 0 times (exactly 0).
-            const auto u = f * feedbackShare;
+
+            // The lookup position, pointsPerUnit (a + u - inputOffset) with u the feedback low-pass
+            // output taken once (0 times without feedback, the filter still running),
+            // multiplied out so that the previous output reaches it in one product and one sum.
+            const auto held = pointsPerUnit * (a - inputOffset) + feedbackTaken * (fbTiny + fbA1 * fbY);
 
             // Clamped to -1 .. lastIndex on the padded curve: at -1 and at lastIndex the weight is
             // 0 and the sample the first or the last; between -1 and 0 the position truncates to 0
             // and extrapolates from the first two samples.
-            const auto position = DoublePair::clamp (pointsPerUnit * (a + u - inputOffset), minusOne, lastIndex);
+            const auto position = DoublePair::clamp (held + feedbackLoop * lastOutput, minusOne, lastIndex);
+
             int i0, i1;
             const auto whole = DoublePair::truncate (position, i0, i1);
             DoublePair below, above;
@@ -107,7 +111,9 @@ public:
         void end (TubeStage& first, TubeStage* second) const noexcept;
 
         DoublePair inB0, inA1, inX, inY;
-        DoublePair feedbackRatio, fbB0, fbA1, fbX, fbY, feedbackShare;
+        DoublePair feedbackRatio, fbB0, fbA1, fbX, fbY;
+        // pointsPerUnit (0 without feedback), that times fbB0 x feedbackRatio, and fbB0 x 1e-23.
+        DoublePair feedbackTaken, feedbackLoop, fbTiny;
         DoublePair pointsPerUnit, inputOffset, outputOffset, lastOutput, minusOne, lastIndex;
         DoublePair hpB0, hpA1, hpX, hpY, couplingOn;
         const float* curve0;
