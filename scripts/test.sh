@@ -14,14 +14,14 @@ run_suite() {
     (cd "$dir" && ctest --output-on-failure --parallel "$jobs" --timeout 900 "$@")
 }
 
-# The release build also makes the resource files that the sanitizer builds reuse.
+# The release build also makes the resource files and the JUCE library that the sanitizer builds reuse.
 TORVO_BUILD_DIR="$build" bash "$here/scripts/build.sh"
 
 if [ "${TORVO_SANITIZERS:-1}" != "0" ]; then
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_init_order=1"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
     export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
-    sanitized=(-DTORVO_BUILD_APPS=OFF -DTORVO_BUILD_BENCH=OFF
+    sanitized=(-DTORVO_BUILD_APPS=OFF -DTORVO_BUILD_BENCH=OFF -DTORVO_BUILD_TOOLS=OFF
                -DTORVO_PREBUILT_RESOURCES="$build/resources" -DTORVO_PREBUILT_RESOURCE_TABLES="$build")
 
     # ThreadSanitizer, JUCE instrumented too: the programs of the tests labelled "concurrency".
@@ -33,7 +33,7 @@ if [ "${TORVO_SANITIZERS:-1}" != "0" ]; then
 
     # AddressSanitizer and UndefinedBehaviorSanitizer on our code: the whole suite.
     TORVO_BUILD_DIR="$here/build-asan" bash "$here/scripts/build.sh" "${sanitized[@]}" \
-        -DTORVO_SANITIZE=address,undefined -DTORVO_SANITIZE_JUCE=OFF
+        -DTORVO_SANITIZE=address,undefined -DTORVO_SANITIZE_JUCE=OFF -DTORVO_PREBUILT_JUCE="$build"
     run_suite "$here/build-asan"
 fi
 
