@@ -1,5 +1,6 @@
 #include "ImpulseResponseLoader.h"
 
+#include "BandLimitedResampler.h"
 #include "IrRateCorrection.h"
 
 #include <numeric>
@@ -52,25 +53,43 @@ ImpulseResponseLoader::Response ImpulseResponseLoader::read (std::unique_ptr<juc
     return response;
 }
 
+namespace
+{
+    // Linear interpolation with a two-pole low-pass, as juce::dsp::Convolution resamples.
+    juce::AudioBuffer<float> resampleLinearly (const juce::AudioBuffer<float>& samples, double sourceRate,
+                                               double destinationRate)
+    {
+        if (sourceRate == destinationRate)
+            return samples;
+
+        const auto factorReading = sourceRate / destinationRate;
+
+        juce::AudioBuffer<float> original = samples;
+        juce::MemoryAudioSource memorySource (original, false);
+        juce::ResamplingAudioSource resamplingSource (&memorySource, false, samples.getNumChannels());
+
+        const auto finalSize = juce::roundToInt (juce::jmax (1.0, samples.getNumSamples() / factorReading));
+        resamplingSource.setResamplingRatio (factorReading);
+        resamplingSource.prepareToPlay (finalSize, sourceRate);
+
+        juce::AudioBuffer<float> result (samples.getNumChannels(), finalSize);
+        resamplingSource.getNextAudioBlock ({ &result, 0, result.getNumSamples() });
+        return result;
+    }
+}
+
 juce::AudioBuffer<float> ImpulseResponseLoader::resample (const juce::AudioBuffer<float>& samples, double sourceRate,
                                                           double destinationRate)
 {
-    if (sourceRate == destinationRate)
+    if (sourceRate == destinationRate && sourceRate <= referenceRate)
         return samples;
 
-    const auto factorReading = sourceRate / destinationRate;
+    auto atReference = resampleLinearly (samples, sourceRate, referenceRate);
 
-    juce::AudioBuffer<float> original = samples;
-    juce::MemoryAudioSource memorySource (original, false);
-    juce::ResamplingAudioSource resamplingSource (&memorySource, false, samples.getNumChannels());
+    if (destinationRate == referenceRate)
+        return atReference;
 
-    const auto finalSize = juce::roundToInt (juce::jmax (1.0, samples.getNumSamples() / factorReading));
-    resamplingSource.setResamplingRatio (factorReading);
-    resamplingSource.prepareToPlay (finalSize, sourceRate);
-
-    juce::AudioBuffer<float> result (samples.getNumChannels(), finalSize);
-    resamplingSource.getNextAudioBlock ({ &result, 0, result.getNumSamples() });
-    return result;
+    return BandLimitedResampler::resample (atReference, referenceRate, destinationRate);
 }
 
 void ImpulseResponseLoader::normalise (juce::AudioBuffer<float>& samples)

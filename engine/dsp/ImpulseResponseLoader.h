@@ -6,6 +6,10 @@
 // untrimmed, at most sizeLimit samples of the file (0: all), then resampled to the processing
 // rate and normalised to 0.125 / sqrt (sum of squares), corrected to its level at 48000 Hz.
 // Never used on the audio thread.
+//
+// 48000 Hz is the reference: the stages were voiced there, with the response resampled as
+// juce::dsp::Convolution resamples. Any other processing rate gets that 48000 Hz response
+// resampled band-limited, so that it has the same tone at every rate.
 class ImpulseResponseLoader
 {
 public:
@@ -26,6 +30,11 @@ public:
     // (IrRateCorrection): the samples the convolution runs.
     static juce::AudioBuffer<float> prepareForRate (const Response& response, double processingRate);
 
+    static constexpr double referenceRate = 48000.0;
+
+    // At the reference rate as JUCE's convolution resamples (linear interpolation with a two-pole
+    // filter); at another rate that reference response by BandLimitedResampler. A response at
+    // the processing rate stays as it is when that rate is not above the reference.
     static juce::AudioBuffer<float> resample (const juce::AudioBuffer<float>& samples, double sourceRate,
                                               double destinationRate);
     static void normalise (juce::AudioBuffer<float>& samples);

@@ -42,6 +42,7 @@ namespace
 
 float IrRateCorrection::factorFor (const juce::AudioBuffer<float>& response, double responseRate, double processingRate)
 {
+    constexpr auto referenceRate = ImpulseResponseLoader::referenceRate;
     const auto usable = [] (double rate) { return rate > 0.0 && std::isfinite (rate); };
 
     if (! usable (responseRate) || ! usable (processingRate) || response.getNumChannels() < 1

@@ -1,6 +1,5 @@
 // The partitioned convolution gives what juce::dsp::Convolution gives (mono, untrimmed,
-// normalised) for every impulse response the edition ships.
-#include "dsp/IrRateCorrection.h"
+// normalised) for every impulse response the edition ships, on the same response.
 #include "dsp/PartitionedConvolution.h"
 
 #include "EmbeddedResources.h"
@@ -93,22 +92,27 @@ TEST_P (MatchesJuce, OnEveryShippedResponseWithin90Decibels)
 
     for (const auto& shipped : responses)
     {
+        const auto read = ImpulseResponseLoader::read (shipped.data, (size_t) shipped.size, 0);
+        PartitionedConvolution convolution;
+        ASSERT_TRUE (convolution.setImpulseResponse (read));
+        convolution.prepare (rate, block);
+
+        // At 48000 Hz JUCE reads, resamples and normalises the file itself, as ours does there. At
+        // other rates ours resamples band-limited: JUCE gets our response at the processing rate.
         juce::dsp::Convolution reference;
         reference.prepare ({ rate, (juce::uint32) block, 1 });
-        reference.loadImpulseResponse (shipped.data, (size_t) shipped.size, juce::dsp::Convolution::Stereo::no,
-                                       juce::dsp::Convolution::Trim::no, 0, juce::dsp::Convolution::Normalise::yes);
 
-        PartitionedConvolution convolution;
-        ASSERT_TRUE (convolution.setImpulseResponse (ImpulseResponseLoader::read (shipped.data, (size_t) shipped.size, 0)));
-        convolution.prepare (rate, block);
+        if (rate == ImpulseResponseLoader::referenceRate)
+            reference.loadImpulseResponse (shipped.data, (size_t) shipped.size, juce::dsp::Convolution::Stereo::no,
+                                           juce::dsp::Convolution::Trim::no, 0, juce::dsp::Convolution::Normalise::yes);
+        else
+            reference.loadImpulseResponse (ImpulseResponseLoader::prepareForRate (read, rate), rate,
+                                           juce::dsp::Convolution::Stereo::no, juce::dsp::Convolution::Trim::no,
+                                           juce::dsp::Convolution::Normalise::no);
 
         ASSERT_TRUE (waitForResponse (reference, block, convolution.getResponseLength())) << shipped.name;
         reference.reset();
         convolution.reset();
-
-        // Ours carries the response's level at 48000 Hz on top of JUCE's normalisation.
-        const auto read = ImpulseResponseLoader::read (shipped.data, (size_t) shipped.size, 0);
-        const auto correction = IrRateCorrection::factorFor (read.samples, read.sampleRate, rate);
 
         std::vector<float> ours (input.size()), theirs (input);
 
@@ -120,7 +124,6 @@ TEST_P (MatchesJuce, OnEveryShippedResponseWithin90Decibels)
             float* channel = theirs.data() + start;
             juce::dsp::AudioBlock<float> piece (&channel, 1, count);
             reference.process (juce::dsp::ProcessContextReplacing<float> (piece));
-            piece.multiplyBy (correction);
         }
 
         auto errorEnergy = 0.0, energy = 0.0;

@@ -1,4 +1,3 @@
-#include "dsp/IrRateCorrection.h"
 #include "dsp/PartitionedConvolution.h"
 
 #include <gtest/gtest.h>
@@ -242,13 +241,13 @@ TEST (PartitionedConvolution, PrepareRebuildsTheLoadedResponseForTheNewRate)
     std::vector<float> impulse (1200, 0.0f);
     impulse[0] = 1.0f;
     const auto output = run (convolution, impulse, { 64 }, true);
-    const auto expected = directConvolution (impulse, response);
 
-    // At 96 kHz the response carries its level at 48 kHz.
-    const auto correction = IrRateCorrection::factorFor (makeResponse (response, 96000.0).samples, 96000.0, 96000.0);
+    // The response as prepared for 96 kHz (by way of 48 kHz, with its level there).
+    const auto expected = ImpulseResponseLoader::prepareForRate (makeResponse (response, 96000.0), 96000.0);
+    ASSERT_EQ (expected.getNumSamples(), 960);
 
     for (size_t n = 0; n < impulse.size(); ++n)
-        ASSERT_NEAR (output[n], expected[n] * correction, 1.0e-6) << n;
+        ASSERT_NEAR (output[n], n < 960 ? expected.getSample (0, (int) n) : 0.0f, 1.0e-6) << n;
 }
 
 TEST (PartitionedConvolution, PartitionSizeFollowsBlockAndLength)

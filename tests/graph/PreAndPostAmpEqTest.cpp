@@ -1,5 +1,5 @@
 #include "EmbeddedResources.h"
-#include "dsp/IrRateCorrection.h"
+#include "dsp/ImpulseResponseLoader.h"
 #include "stages/QX800PreAndPostAmpEq.h"
 
 #include "GraphTestSupport.h"
@@ -105,14 +105,17 @@ TEST (PreAndPostAmpEq, ConvolvesWithTheModelsEmbeddedResponse)
     stage.parameterValue = &master;
     graphtest::prepareStage (stage, sampleRate, blockSize);
 
-    // At the response's own rate it carries its level at 48000 Hz.
-    juce::AudioBuffer<float> samples (1, (int) response.size());
-    samples.copyFrom (0, 0, response.data(), (int) response.size());
-    const auto correction = IrRateCorrection::factorFor (samples, sampleRate, sampleRate);
+    // At the response's own rate: the response as prepared for that rate (normalised, with its
+    // level at 48000 Hz).
+    ImpulseResponseLoader::Response read;
+    read.samples.setSize (1, (int) response.size());
+    read.samples.copyFrom (0, 0, response.data(), (int) response.size());
+    read.sampleRate = sampleRate;
+    const auto prepared = ImpulseResponseLoader::prepareForRate (read, sampleRate);
 
-    auto expected = graphtest::normalised (response);
+    std::vector<float> expected (prepared.getReadPointer (0), prepared.getReadPointer (0) + prepared.getNumSamples());
     for (auto& sample : expected)
-        sample *= 10.0f * correction;
+        sample *= 10.0f;
 
     EXPECT_TRUE (graphtest::waitForImpulseOutput (stage, blockSize, expected, 1.0e-3f));
 
