@@ -1,10 +1,10 @@
 // Every impulse-response stage gives the same level and tone at every device rate: the shipped
 // responses through the stages at 44100 to 192000 Hz, compared with 48000 Hz on a guitar signal.
 #include "AmpCollection.h"
+#include "Edition.h"
 #include "stages/AmpIr.h"
 #include "stages/CabSimIr.h"
 #include "stages/EQWithIR.h"
-#include "stages/QX800PreAndPostAmpEq.h"
 
 #include "GraphTestSupport.h"
 #include "SignalMeasure.h"
@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <thread>
 
@@ -21,7 +22,9 @@ namespace
 {
     constexpr int blockSize = 512;
     // The reference first.
-    const std::vector<double> rates { 48000.0, 44100.0, 96000.0, 192000.0 };
+    const std::vector<double> rates { 48000.0, 44100.0, 88200.0, 96000.0, 192000.0 };
+    // Third-octave bands to 8 kHz, where a resampled response shows first.
+    constexpr double toneTolerance = 1.25;
 
     struct Measurement
     {
@@ -46,41 +49,27 @@ namespace
         return loaded;
     }
 
-    // Runs impulses until the output stops changing and differs from the dry impulse: the
-    // convolutions build their engines on their own threads and cross-fade into them.
-    void waitUntilLoaded (juce::AudioProcessor& stage, double rate)
+    // Silent blocks until the stage has taken its responses and cross-faded into them.
+    void waitUntilSettled (TorvoAudioProcessorBase& stage)
     {
-        const auto length = (int) (0.6 * rate);
-        std::vector<float> previous;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
 
-        while (std::chrono::steady_clock::now() < deadline)
+        while (! stage.isSettled() && std::chrono::steady_clock::now() < deadline)
         {
-            stage.reset();
-            auto output = graphtest::impulseOutput (stage, blockSize, length);
-            // Until its engine arrives a convolution runs the few samples of its placeholder impulse;
-            // every shipped response lasts 20 ms or more.
-            const auto last = std::find_if (output.rbegin(), output.rend(), [] (float s) { return s != 0.0f; });
-            const auto dry = output.rend() - last < 64;
-
-            if (! dry && ! previous.empty() && graphtest::maxDifference (output, previous) < 1.0e-7f)
-                return;
-
-            previous = std::move (output);
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            graphtest::runSilence (stage, blockSize, 1);
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
         }
 
-        ADD_FAILURE() << "the stage's response did not settle";
+        EXPECT_TRUE (stage.isSettled()) << "the stage's response did not settle";
     }
 
-    Measurement measure (juce::AudioProcessor& stage, double rate)
+    // The strummed chords (the whole range of the strings) through the stage.
+    Measurement measure (TorvoAudioProcessorBase& stage, const juce::AudioBuffer<float>& chords, double rate)
     {
-        waitUntilLoaded (stage, rate);
+        waitUntilSettled (stage);
         stage.reset();
 
-        // The strummed chords: the whole range of the strings.
-        auto signal = SignalMeasure::guitarAt (rate);
-        signal.setSize (1, (int) (1.5 * rate), true);
+        auto signal = chords;
         juce::MidiBuffer midi;
 
         for (int start = 0; start < signal.getNumSamples(); start += blockSize)
@@ -91,44 +80,58 @@ namespace
         }
 
         return { SignalMeasure::rmsDecibels (signal, 0, signal.getNumSamples()),
-                 SignalMeasure::octaveLevels (signal, 0, signal.getNumSamples(), rate) };
+                 SignalMeasure::thirdOctaveLevels (signal, 0, signal.getNumSamples(), rate) };
     }
 
     struct StageCase
     {
-        const char* name;
-        // Makes the stage for an amp model, not yet prepared; `knob` is the band or master value.
+        juce::String name;
+        // Makes the stage for an amp model, not yet prepared (none when the edition has no such
+        // stage); `knob` is the band or master value.
         std::function<std::unique_ptr<TorvoAudioProcessorBase> (std::shared_ptr<SoundSettings>, std::atomic<float>&)> make;
         float knob;
     };
 
-    std::unique_ptr<TorvoAudioProcessorBase> band (std::shared_ptr<SoundSettings> settings, std::atomic<float>& knob, int index)
+    // The edition's stages: both responses, every tone band fully turned and half way (where the
+    // band blends its response with the dry signal), and the pre/post-amp EQ where there is one.
+    std::vector<StageCase> stageCases()
     {
-        auto stage = std::make_unique<EQWithIR> (settings, index);
-        stage->parameterValue = &knob;
-        return stage;
-    }
+        std::vector<StageCase> cases {
+            { "amp response", [] (auto settings, auto&) {
+                  return std::make_unique<AmpIr> (settings, settings->ampIr.gain); }, 0.0f },
+            { "cabinet", [] (auto settings, auto&) {
+                  return std::make_unique<CabSimIr> (settings, settings->cabIr.gain, &shipped().selection); }, 0.0f },
+            { "pre/post-amp EQ at 1", [] (auto settings, auto& knob) {
+                  return getEdition().createPreAndPostAmpEq (settings, &knob); }, 1.0f },
+        };
 
-    const std::vector<StageCase> stageCases {
-        { "amp response", [] (auto settings, auto&) { return std::make_unique<AmpIr> (settings, settings->ampIr.gain); }, 0.0f },
-        { "cabinet", [] (auto settings, auto&) {
-              return std::make_unique<CabSimIr> (settings, settings->cabIr.gain, &shipped().selection); }, 0.0f },
-        { "bass at 0", [] (auto settings, auto& knob) { return band (settings, knob, 0); }, 0.0f },
-        { "middle at 1", [] (auto settings, auto& knob) { return band (settings, knob, 1); }, 1.0f },
-        { "treble at 0.25", [] (auto settings, auto& knob) { return band (settings, knob, 2); }, 0.25f },
-        { "presence at 1", [] (auto settings, auto& knob) { return band (settings, knob, 3); }, 1.0f },
-        { "pre/post-amp EQ at 1", [] (auto settings, auto& knob) {
-              auto stage = std::make_unique<QX800PreAndPostAmpEq> (settings);
-              stage->parameterValue = &knob;
-              return std::unique_ptr<TorvoAudioProcessorBase> (std::move (stage)); }, 1.0f },
-    };
+        int index = 0;
+
+        for (const auto& band : getEdition().getToneBands())
+        {
+            const auto name = juce::String (TorvoAudioProcessor::rawValueIds[(size_t) band.value]);
+            const auto make = [bandIndex = band.bandIndex] (auto settings, auto& knob)
+            {
+                auto stage = std::make_unique<EQWithIR> (settings, bandIndex);
+                stage->parameterValue = &knob;
+                return std::unique_ptr<TorvoAudioProcessorBase> (std::move (stage));
+            };
+
+            // Alternately the cut and the boost response, each fully and blended.
+            const auto full = (index++ % 2) == 0 ? 0.0f : 1.0f;
+            const auto half = full == 0.0f ? 0.25f : 0.75f;
+            cases.push_back ({ name + " at " + juce::String (full), make, full });
+            cases.push_back ({ name + " at " + juce::String (half), make, half });
+        }
+
+        return cases;
+    }
 }
 
 TEST (SampleRateLevel, EveryImpulseResponseStageSoundsTheSameAtEveryRate)
 {
-    auto& amps = shipped().selection.amps;
+    const auto& amps = shipped().selection.amps;
     ASSERT_FALSE (amps.empty());
-    ASSERT_FALSE (shipped().selection.factoryIrs.empty());
 
     struct Instance
     {
@@ -138,41 +141,42 @@ TEST (SampleRateLevel, EveryImpulseResponseStageSoundsTheSameAtEveryRate)
     };
 
     std::map<juce::String, Measurement> reference;
+    // TORVO_RATE_REPORT=1 prints every stage's differences.
+    const auto report = juce::SystemStats::getEnvironmentVariable ("TORVO_RATE_REPORT", {}).isNotEmpty();
 
     for (auto rate : rates)
     {
         // Every stage of this rate at once, so their responses load side by side.
         std::vector<Instance> instances;
 
-        for (const auto& stageCase : stageCases)
+        for (const auto& stageCase : stageCases())
         {
-            // Each model has its own responses; the cabinet is the same for all, one model is enough.
-            const auto models = juce::String (stageCase.name) == "cabinet" ? 1 : amps.size();
+            // Each model has its own responses, but the first edition's cabinet is one factory
+            // cabinet for all: one model is enough there.
+            const auto sharedCabinet = stageCase.name == "cabinet" && ! shipped().selection.factoryIrs.empty();
 
-            for (size_t model = 0; model < models; ++model)
+            for (size_t model = 0; model < (sharedCabinet ? 1 : amps.size()); ++model)
             {
-                Instance instance { juce::String (stageCase.name) + ", " + amps[model]->name,
+                Instance instance { stageCase.name + ", " + amps[model]->name,
                                     std::make_unique<std::atomic<float>> (stageCase.knob), nullptr };
                 instance.stage = stageCase.make (amps[model], *instance.knob);
+
+                if (instance.stage == nullptr)
+                    continue;
+
                 graphtest::prepareStage (*instance.stage, rate, blockSize);
                 instance.stage->setSoundSettings (amps[model]);
                 instances.push_back (std::move (instance));
             }
         }
 
-        // The convolutions build their engines on their own threads.
-        for (int i = 0; i < 25; ++i)
-        {
-            for (auto& instance : instances)
-                graphtest::runSilence (*instance.stage, blockSize, 1);
-
-            std::this_thread::sleep_for (std::chrono::milliseconds (20));
-        }
+        auto chords = SignalMeasure::guitarAt (rate);
+        chords.setSize (1, (int) (1.5 * rate), true);
 
         for (auto& instance : instances)
         {
             SCOPED_TRACE (instance.name + ", " + juce::String (rate) + " Hz");
-            const auto result = measure (*instance.stage, rate);
+            const auto result = measure (*instance.stage, chords, rate);
 
             if (rate == rates.front())
             {
@@ -183,14 +187,24 @@ TEST (SampleRateLevel, EveryImpulseResponseStageSoundsTheSameAtEveryRate)
             const auto& expected = reference[instance.name];
             EXPECT_NEAR (result.level, expected.level, 0.5) << "level";
 
-            // Tone: every band that carries the sound. Deep in a cut (more than 20 dB under the
-            // loudest band) JUCE's resampling to 48000 Hz folds in a little, which no scalar undoes.
+            // Tone: every band that carries the sound (within 30 dB of the loudest).
             const auto loudest = *std::max_element (expected.bands.begin(), expected.bands.end());
+            double worst = 0.0;
 
             for (size_t b = 0; b < result.bands.size(); ++b)
-                if (expected.bands[b] > loudest - 20.0)
-                    EXPECT_NEAR (result.bands[b], expected.bands[b], 1.5)
-                        << "band " << SignalMeasure::octaveCentres()[b] << " Hz";
+            {
+                if (expected.bands[b] > loudest - 30.0)
+                {
+                    worst = std::max (worst, std::abs (result.bands[b] - expected.bands[b]));
+                    EXPECT_NEAR (result.bands[b], expected.bands[b], toneTolerance)
+                        << "band " << SignalMeasure::thirdOctaveCentres()[b] << " Hz";
+                }
+            }
+
+            if (report)
+                std::cout << rate << " " << instance.name << ": level "
+                          << juce::String (result.level - expected.level, 2) << " worst band "
+                          << juce::String (worst, 2) << std::endl;
         }
     }
 }

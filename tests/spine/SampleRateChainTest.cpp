@@ -1,7 +1,7 @@
 // The whole chain sounds the same at every device rate: each amp model's presets through the
-// processor at 44100 to 192000 Hz, compared with 48000 Hz on a guitar signal, with the amp model,
-// the noise gate and the overdrive in the path. The delay and the reverb are off: they have
-// tests of their own.
+// processor at 44100 to 192000 Hz, compared with 48000 Hz on a guitar signal, with the amp model
+// and the noise gate in the path, the overdrive on and off. The delay and the reverb are off:
+// they have tests of their own.
 #include "TorvoAudioProcessor.h"
 
 #include "SignalMeasure.h"
@@ -15,6 +15,17 @@ namespace
 {
     constexpr int blockSize = 512;
     const std::vector<double> rates { 48000.0, 44100.0, 88200.0, 96000.0, 192000.0 };   // the reference first
+    constexpr double signalSeconds = 1.0;   // the E major chord
+    constexpr double toneTolerance = 0.75;
+
+    // The overdrive shapes what reaches the amp model's tone bands: both ways.
+    struct Pedals
+    {
+        const char* name;
+        float overdrive;
+    };
+
+    const Pedals pedalSettings[] { { "overdrive on", 1.0f }, { "overdrive off", 0.0f } };
 
     struct Measurement
     {
@@ -22,20 +33,30 @@ namespace
         std::vector<double> bands;
     };
 
-    // Silent blocks for a while of real time: responses load on their own threads and the amp
-    // stage's mute runs on the clock.
-    void settle (TorvoAudioProcessor& processor, double rate)
+    // Silent blocks until every stage has settled: responses load on their own threads and the
+    // amp stage's mute runs on the clock.
+    void settle (TorvoAudioProcessor& processor)
     {
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
-        const auto until = juce::Time::getMillisecondCounterHiRes() + 600.0;
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + 10000.0;
 
-        while (juce::Time::getMillisecondCounterHiRes() < until)
+        do
         {
             buffer.clear();
             processor.processBlock (buffer, midi);
-            juce::Thread::sleep (5);
+            juce::Thread::sleep (2);
         }
+        while (! processor.haveStagesSettled() && juce::Time::getMillisecondCounterHiRes() < deadline);
+
+        ASSERT_TRUE (processor.haveStagesSettled());
+    }
+
+    // Silence until the tails of the previous signal have died away.
+    void flush (TorvoAudioProcessor& processor, double rate)
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
 
         for (int i = 0; i < (int) (0.5 * rate) / blockSize; ++i)
         {
@@ -47,7 +68,7 @@ namespace
     Measurement measure (TorvoAudioProcessor& processor, double rate)
     {
         auto input = SignalMeasure::guitarAt (rate);
-        input.setSize (1, (int) (2.0 * rate), true);   // the chords
+        input.setSize (1, (int) (signalSeconds * rate), true);   // the chords
         juce::AudioBuffer<float> output (1, input.getNumSamples());
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
@@ -99,46 +120,51 @@ TEST (SampleRateChain, EveryPresetHasTheSameLevelAndToneAtEveryRate)
                 settings->currentPreset = (int) preset;
                 processor.applyCurrentPreset();
 
-                // The pedals in the path, the overdrive on; the noise gate as the preset has it.
+                // The pedals in the path, the noise gate as the preset has it.
                 set (processor, "fx", 0.0f);
-                set (processor, "effects_od_on", 1.0f);
                 set (processor, "effects_dly_on", 0.0f);
                 set (processor, "effects_reverb_on", 0.0f);
-                settle (processor, rate);
+                settle (processor);
 
-                const auto name = settings->name + " / " + settings->presets[preset]->name;
-                SCOPED_TRACE (name + ", " + juce::String (rate) + " Hz");
-                const auto result = measure (processor, rate);
-
-                if (rate == rates.front())
+                for (const auto& pedals : pedalSettings)
                 {
-                    reference[name] = result;
-                    continue;
-                }
+                    set (processor, "effects_od_on", pedals.overdrive);
+                    flush (processor, rate);
 
-                const auto& expected = reference[name];
-                EXPECT_NEAR (result.level, expected.level, 0.5) << "level";
+                    const auto name = settings->name + " / " + settings->presets[preset]->name + ", " + pedals.name;
+                    SCOPED_TRACE (name + ", " + juce::String (rate) + " Hz");
+                    const auto result = measure (processor, rate);
 
-                const auto loudest = *std::max_element (expected.bands.begin(), expected.bands.end());
-                juce::String line;
-                double worst = 0.0;
-
-                for (size_t b = 0; b < result.bands.size(); ++b)
-                {
-                    const auto difference = result.bands[b] - expected.bands[b];
-                    line << juce::String (difference, 1) << " ";
-
-                    if (expected.bands[b] > loudest - 30.0)
+                    if (rate == rates.front())
                     {
-                        worst = std::max (worst, std::abs (difference));
-                        EXPECT_NEAR (result.bands[b], expected.bands[b], 1.25)
-                            << "band " << SignalMeasure::thirdOctaveCentres()[b] << " Hz";
+                        reference[name] = result;
+                        continue;
                     }
-                }
 
-                if (report)
-                    std::cout << rate << " " << name << ": level " << juce::String (result.level - expected.level, 2)
-                              << " worst band " << juce::String (worst, 2) << " | " << line << std::endl;
+                    const auto& expected = reference[name];
+                    EXPECT_NEAR (result.level, expected.level, 0.5) << "level";
+
+                    const auto loudest = *std::max_element (expected.bands.begin(), expected.bands.end());
+                    juce::String line;
+                    double worst = 0.0;
+
+                    for (size_t b = 0; b < result.bands.size(); ++b)
+                    {
+                        const auto difference = result.bands[b] - expected.bands[b];
+                        line << juce::String (difference, 1) << " ";
+
+                        if (expected.bands[b] > loudest - 30.0)
+                        {
+                            worst = std::max (worst, std::abs (difference));
+                            EXPECT_NEAR (result.bands[b], expected.bands[b], toneTolerance)
+                                << "band " << SignalMeasure::thirdOctaveCentres()[b] << " Hz";
+                        }
+                    }
+
+                    if (report)
+                        std::cout << rate << " " << name << ": level " << juce::String (result.level - expected.level, 2)
+                                  << " worst band " << juce::String (worst, 2) << " | " << line << std::endl;
+                }
             }
         }
     }
