@@ -6,7 +6,7 @@
 namespace
 {
     constexpr double stopbandDecibels = 100.0;
-    constexpr int tablePointsPerSample = 512;
+    constexpr double tablePointsPerCrossing = 512.0;
 
     // Zeroth-order modified Bessel function of the first kind (its power series).
     double besselI0 (double x)
@@ -23,8 +23,9 @@ namespace
         return sum;
     }
 
-    // One side of the symmetric kernel h (tau), tau in input samples from 0 to halfLength,
-    // tablePointsPerSample points per sample (and one past the end, for the interpolation).
+    // One side of the symmetric kernel h (tau), tau in input samples from 0 to halfLength. The
+    // table has a fixed number of points per zero crossing of the sinc, so its size does not
+    // grow with the ratio (about 40 crossings a side); one point more ends the interpolation.
     struct Kernel
     {
         Kernel (double sourceRate, double destinationRate)
@@ -37,26 +38,27 @@ namespace
             const auto taps = (stopbandDecibels - 7.95) / (2.285 * transition);
             const auto beta = 0.1102 * (stopbandDecibels - 8.7);
 
-            halfLength = (int) std::ceil (0.5 * taps) + 1;
+            halfLength = (int) std::ceil (juce::jmin (1.0e7, 0.5 * taps)) + 1;
             const auto cutoff = nyquist / sourceRate;   // cycles per input sample
+            pointsPerSample = tablePointsPerCrossing * 2.0 * cutoff;
             const auto windowScale = 1.0 / besselI0 (beta);
-            const auto numPoints = halfLength * tablePointsPerSample;
+            const auto numPoints = (int) std::ceil (halfLength * pointsPerSample);
             table.resize ((size_t) numPoints + 2, 0.0f);
 
             for (int i = 0; i <= numPoints; ++i)
             {
-                const auto tau = (double) i / tablePointsPerSample;
+                const auto tau = (double) i / pointsPerSample;
                 const auto x = juce::MathConstants<double>::pi * 2.0 * cutoff * tau;
                 const auto sinc = i == 0 ? 1.0 : std::sin (x) / x;
-                const auto position = tau / halfLength;
-                const auto window = besselI0 (beta * std::sqrt (juce::jmax (0.0, 1.0 - position * position)));
+                const auto position = juce::jmin (1.0, tau / halfLength);
+                const auto window = besselI0 (beta * std::sqrt (1.0 - position * position));
                 table[(size_t) i] = (float) (2.0 * cutoff * sinc * window * windowScale);
             }
         }
 
         float at (double tau) const noexcept
         {
-            const auto scaled = std::abs (tau) * tablePointsPerSample;
+            const auto scaled = std::abs (tau) * pointsPerSample;
             const auto index = (size_t) scaled;
 
             if (index >= table.size() - 1)
@@ -67,6 +69,7 @@ namespace
         }
 
         int halfLength = 0;
+        double pointsPerSample = 0.0;
         std::vector<float> table;
     };
 }
@@ -83,7 +86,7 @@ juce::AudioBuffer<float> BandLimitedResampler::resample (const juce::AudioBuffer
     const auto numInput = samples.getNumSamples();
     const auto numOutput = juce::roundToInt (juce::jmax (1.0, numInput / step));
     const Kernel kernel (sourceRate, destinationRate);
-    std::vector<float> weights ((size_t) (2 * kernel.halfLength));
+    std::vector<float> weights ((size_t) juce::jmin (2 * kernel.halfLength, numInput));
 
     juce::AudioBuffer<float> result (samples.getNumChannels(), numOutput);
     result.clear();
