@@ -31,9 +31,11 @@ if [ "${TORVO_SANITIZERS:-1}" != "0" ]; then
     "$here/tests/editor/run-with-display.sh" "$here/build-tsan/tests/defs/torvo_defs_tests"
     "$here/build-tsan/tests/kelpin/torvo_kelpin_tests"
 
-    # AddressSanitizer and UndefinedBehaviorSanitizer on our code: the whole suite.
+    # AddressSanitizer and UndefinedBehaviorSanitizer on our code: the whole suite, its programs
+    # linking the release build's compiled test sources and JUCE library.
     TORVO_BUILD_DIR="$here/build-asan" bash "$here/scripts/build.sh" "${sanitized[@]}" \
-        -DTORVO_SANITIZE=address,undefined -DTORVO_SANITIZE_JUCE=OFF -DTORVO_PREBUILT_JUCE="$build"
+        -DTORVO_SANITIZE=address,undefined -DTORVO_SANITIZE_JUCE=OFF -DTORVO_PREBUILT_JUCE="$build" \
+        -DTORVO_PREBUILT_TEST_OBJECTS="$build"
     run_suite "$here/build-asan"
 fi
 
