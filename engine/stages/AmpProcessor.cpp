@@ -88,6 +88,7 @@ double AmpProcessor::masterGainFor (float master, float drive, const Multipliers
 
 void AmpProcessor::prepareToPlay (double sampleRate, int blockSize)
 {
+    const juce::ScopedLock definition (definitionLock);
     prepareWorkBuffer (blockSize);
 
     // Nothing runs concurrently here: a definition still waiting is taken over directly.
@@ -130,6 +131,7 @@ std::unique_ptr<AmpProcessor::Definition> AmpProcessor::makeDefinition (const So
 
 void AmpProcessor::setSoundSettings (std::shared_ptr<SoundSettings> settings)
 {
+    const juce::ScopedLock definition (definitionLock);
     changeState.exchange (1);
     AmpSimWrapperBase::setSoundSettings (std::move (settings));
 

@@ -19,19 +19,33 @@ bool CabSimIr::chooseResponse()
 
 bool CabSimIr::chooseFallback()
 {
-    if (selection == nullptr || (int) sampleRate.load() < 1 || hasPostedResponse())
+    if ((int) sampleRate.load() < 1 || hasPostedResponse())
         return false;
 
-    auto index = selection->selectedFactoryIr.load();
+    if (selection != nullptr)
+    {
+        auto index = selection->selectedFactoryIr.load();
 
-    for (int i = 0; ! selection->isUsableFactoryIr (index) && (size_t) i < selection->factoryIrs.size(); ++i)
-        index = i;
+        for (int i = 0; ! selection->isUsableFactoryIr (index) && (size_t) i < selection->factoryIrs.size(); ++i)
+            index = i;
 
-    if (! selection->isUsableFactoryIr (index))
+        if (selection->isUsableFactoryIr (index))
+        {
+            rawData = selection->factoryIrs[(size_t) index]->data;
+            rawSize = selection->factoryIrs[(size_t) index]->size;
+            return true;
+        }
+    }
+
+    // Without factory cabinets (the user's file could not be read): the model's own.
+    const auto own = soundSettings != nullptr ? soundSettings->cabIr.irFileName : juce::String();
+
+    if (own.isEmpty() || (rawData == nullptr && irName == own))
         return false;
 
-    rawData = selection->factoryIrs[(size_t) index]->data;
-    rawSize = selection->factoryIrs[(size_t) index]->size;
+    irName = own;
+    rawData = nullptr;
+    rawSize = 0;
     return true;
 }
 

@@ -16,8 +16,8 @@ public:
 
 private:
     // A prepared stage that holds no response (the choice named none it could read) takes the
-    // selected factory cabinet, else the first one: never the unfiltered, amplified signal.
-    // True when it chose one, to be loaded.
+    // selected factory cabinet, else the first one, else the amp model's own cabinet: never the
+    // unfiltered, amplified signal. True when it chose one, to be loaded.
     bool chooseFallback();
 
     // Takes the response the selection names; false when it names none (factory index outside

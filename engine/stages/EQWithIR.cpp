@@ -46,6 +46,8 @@ void EQWithIR::loadBandIr (const juce::String& name, const SoundSettings* settin
 
 void EQWithIR::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    const juce::ScopedLock definition (definitionLock);
+
     if (sampleRate <= 0.0 || maximumExpectedSamplesPerBlock <= 0)
         return;
 
@@ -108,6 +110,7 @@ void EQWithIR::reset()
 
 void EQWithIR::setSoundSettings (std::shared_ptr<SoundSettings> settings)
 {
+    const juce::ScopedLock definition (definitionLock);
     TorvoAudioProcessorBase::setSoundSettings (settings);
 
     // Without an amp model the band keeps its responses and gains.

@@ -44,6 +44,8 @@ juce::String QX800PreAndPostAmpEq::getResponseName (const SoundSettings* setting
 
 void QX800PreAndPostAmpEq::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    const juce::ScopedLock definition (definitionLock);
+
     if (sampleRate <= 0.0 || maximumExpectedSamplesPerBlock <= 0)
         return;
 
@@ -85,6 +87,7 @@ bool QX800PreAndPostAmpEq::isSettled() const
 
 void QX800PreAndPostAmpEq::setSoundSettings (std::shared_ptr<SoundSettings> settings)
 {
+    const juce::ScopedLock definition (definitionLock);
     TorvoAudioProcessorBase::setSoundSettings (settings);
 
     if (prepared && settings != nullptr)

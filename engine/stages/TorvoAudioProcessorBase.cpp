@@ -33,6 +33,7 @@ bool TorvoAudioProcessorBase::isBusesLayoutSupported (const BusesLayout&) const 
 
 void TorvoAudioProcessorBase::setSoundSettings (std::shared_ptr<SoundSettings> settings)
 {
+    const juce::ScopedLock definition (definitionLock);
     soundSettings = std::move (settings);
 }
 

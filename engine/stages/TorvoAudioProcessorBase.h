@@ -41,7 +41,14 @@ public:
     virtual bool isSettled() const;
 
 protected:
+    // Guarded by definitionLock.
     std::shared_ptr<SoundSettings> soundSettings;
+
+    // Held by a stage's preparation and by setSoundSettings, which may run on different threads
+    // (a graph prepares its new stages on the message thread while a host restores a state on its
+    // own). Re-entrant; the audio thread never takes it. A stage that also holds its response
+    // poster's lock takes that one first.
+    juce::CriticalSection definitionLock;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TorvoAudioProcessorBase)

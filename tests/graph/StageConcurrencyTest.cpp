@@ -443,3 +443,77 @@ TEST (StageConcurrency, HostPreparesOffTheMessageThreadWhileAmpsSwitch)
     EXPECT_EQ (preparations.load(), rounds);
     EXPECT_FALSE (notFinite.load());
 }
+
+TEST (StageConcurrency, HostRestoresRightAfterPreparingOffTheMessageThread)
+{
+    // A host prepares on its own thread and restores states at once, while the graphs still
+    // prepare their new stages on the message thread.
+    TorvoAudioProcessor processor;
+    const auto numAmps = (int) processor.getAmpCollection().amps.size();
+
+    if (numAmps < 2)
+        GTEST_SKIP() << "needs at least two embedded amp models";
+
+    std::vector<juce::MemoryBlock> states;
+
+    for (int i = 0; i < numAmps; ++i)
+    {
+        juce::XmlElement xml ("TorvoV100");
+        xml.setAttribute ("AmpNr", i);
+        states.emplace_back();
+        juce::AudioProcessor::copyXmlToBinary (xml, states.back());
+    }
+
+    processor.setRateAndBufferSizeDetails (rate, blockSize);
+    processor.prepareToPlay (rate, blockSize);
+
+    constexpr int rounds = 8;
+    std::atomic<bool> finished { false }, notFinite { false };
+
+    std::thread host ([&]
+    {
+        juce::MidiBuffer midi;
+
+        for (int round = 0; round < rounds; ++round)
+        {
+            const auto hostRate = (round % 2) == 0 ? 44100.0 : 48000.0;
+            processor.setRateAndBufferSizeDetails (hostRate, blockSize);
+            processor.prepareToPlay (hostRate, blockSize);
+
+            for (int restore = 0; restore < 4; ++restore)
+            {
+                const auto& state = states[(size_t) (round + restore) % states.size()];
+                processor.setStateInformation (state.getData(), (int) state.getSize());
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+
+            juce::AudioBuffer<float> buffer (2, blockSize);
+
+            for (int block = 0; block < 10; ++block)
+            {
+                for (int i = 0; i < blockSize; ++i)
+                    for (int channel = 0; channel < 2; ++channel)
+                        buffer.setSample (channel, i, 0.25f * std::sin (0.03f * (float) (block * blockSize + i)));
+
+                processor.processBlock (buffer, midi);
+
+                for (int i = 0; i < blockSize; ++i)
+                    if (! std::isfinite (buffer.getSample (0, i)))
+                        notFinite = true;
+            }
+        }
+
+        finished = true;
+    });
+
+    auto* messageManager = juce::MessageManager::getInstance();
+
+    while (! finished.load())
+        messageManager->runDispatchLoopUntil (1);
+
+    host.join();
+    EXPECT_FALSE (notFinite.load());
+
+    // The last restore holds.
+    EXPECT_EQ (processor.getAmpCollection().currentAmpIndex.load(), (rounds - 1 + 3) % numAmps);
+}

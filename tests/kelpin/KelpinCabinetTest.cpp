@@ -91,6 +91,23 @@ TEST_F (CabinetStage, UnusableUserFileKeepsThePreviousResponse)
     }
 }
 
+TEST_F (CabinetStage, UnusableUserFileAtTheStartGivesTheModelsOwn)
+{
+    // A state may name a file that exists but holds no response: the new stage plays the
+    // model's own cabinet, not the bare signal.
+    const auto text = temp.folder.getChildFile ("notes.wav");
+    text.replaceWithText ("this is no audio");
+    const auto noSamples = temp.writeWav ("no-samples.wav", {}, rate);
+
+    for (const auto& name : { text.getFullPathName(), noSamples.getFullPathName(), temp.folder.getFullPathName() })
+    {
+        settings->cabIr.overridingIrFileName = name;
+        stage = std::make_unique<CabSimIr> (settings, 0.0f, nullptr);
+        graphtest::prepareStage (*stage, rate, blockSize);
+        EXPECT_TRUE (graphtest::waitForImpulseOutput (*stage, blockSize, normalised (ownResponse))) << name;
+    }
+}
+
 TEST_F (CabinetStage, UserFileIsCutAtFiveSeconds)
 {
     // At 1000 Hz five seconds are 5000 samples; the second tap lies beyond them.
