@@ -47,8 +47,8 @@ namespace
     // host announces none.
     constexpr int fallbackBlockSize = 512;
 
-    // The reverb sizes its lines from the integer rate: below this its shortest line has no
-    // sample (a division by zero in processing); far above it the sizes overflow an int.
+    // The reverb sizes its lines from the integer rate: below this its shortest line would hold
+    // no sample; far above it the sizes overflow an int.
     constexpr int minimumReverbRate = 196;
     constexpr int maximumReverbRate = 1000000;
 

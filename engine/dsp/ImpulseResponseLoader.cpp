@@ -112,10 +112,10 @@ void ImpulseResponseLoader::normalise (juce::AudioBuffer<float>& samples)
 juce::AudioBuffer<float> ImpulseResponseLoader::prepareForRate (const Response& response, double processingRate)
 {
     auto samples = resample (response.samples, response.sampleRate, processingRate);
-    normalise (samples);
 
     // The normalised response's gain depends on the rate; this gives it its gain at 48000 Hz.
-    const auto correction = IrRateCorrection::factorFor (response.samples, response.sampleRate, processingRate);
+    const auto correction = IrRateCorrection::factorFor (response.samples, response.sampleRate, samples, processingRate);
+    normalise (samples);
 
     if (correction != 1.0f)
         samples.applyGain (correction);

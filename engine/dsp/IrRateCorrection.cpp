@@ -38,21 +38,36 @@ namespace
 
         return sum / numFrequencies;
     }
+
+    bool correctionApplies (const juce::AudioBuffer<float>& response, double responseRate, double processingRate)
+    {
+        const auto usable = [] (double rate) { return rate > 0.0 && std::isfinite (rate); };
+
+        return usable (responseRate) && usable (processingRate) && response.getNumChannels() >= 1
+            && response.getNumSamples() >= 1 && processingRate != ImpulseResponseLoader::referenceRate;
+    }
 }
 
 float IrRateCorrection::factorFor (const juce::AudioBuffer<float>& response, double responseRate, double processingRate)
 {
-    constexpr auto referenceRate = ImpulseResponseLoader::referenceRate;
-    const auto usable = [] (double rate) { return rate > 0.0 && std::isfinite (rate); };
+    if (! correctionApplies (response, responseRate, processingRate))
+        return 1.0f;
 
-    if (! usable (responseRate) || ! usable (processingRate) || response.getNumChannels() < 1
-        || response.getNumSamples() < 1 || processingRate == referenceRate)
+    return factorFor (response, responseRate, ImpulseResponseLoader::resample (response, responseRate, processingRate),
+                      processingRate);
+}
+
+float IrRateCorrection::factorFor (const juce::AudioBuffer<float>& response, double responseRate,
+                                   const juce::AudioBuffer<float>& atProcessingRate, double processingRate)
+{
+    constexpr auto referenceRate = ImpulseResponseLoader::referenceRate;
+
+    if (! correctionApplies (response, responseRate, processingRate))
         return 1.0f;
 
     const auto atReference = passbandPower (ImpulseResponseLoader::resample (response, responseRate, referenceRate),
                                             referenceRate);
-    const auto atRate = passbandPower (ImpulseResponseLoader::resample (response, responseRate, processingRate),
-                                       processingRate);
+    const auto atRate = passbandPower (atProcessingRate, processingRate);
     const auto factor = std::sqrt (atReference / atRate);
 
     return std::isfinite (factor) && factor > 0.0 ? (float) factor : 1.0f;

@@ -21,6 +21,10 @@ public:
     // exactly 1 at the reference rate, and when a rate is not a positive number or the response is empty.
     static float factorFor (const juce::AudioBuffer<float>& response, double responseRate, double processingRate);
 
+    // The same, given the response already resampled to processingRate (not normalised).
+    static float factorFor (const juce::AudioBuffer<float>& response, double responseRate,
+                            const juce::AudioBuffer<float>& atProcessingRate, double processingRate);
+
 private:
     IrRateCorrection() = delete;
 };

@@ -56,9 +56,6 @@ void DryWetDsp::processConvolved (juce::dsp::AudioBlock<float> block, int maxPie
     if (pieceSize <= 0)
         return;
 
-    wetGain.setGainLinear (mix);
-    dryGain.setGainLinear (1.0f - mix);
-
     const auto wetShare = mix, dryShare = 1.0f - mix;
     auto* samples = block.getChannelPointer (0);
     auto* wet = convolved.data();

@@ -47,16 +47,6 @@ void StereoReverb::setSampleRate (double sampleRate)
         allPass[1][i].setSize ((rate * (allPassTunings[i] + stereoSpread)) / 44100);
     }
 
-    vectorised = true;
-
-    for (const auto& channel : comb)
-        for (const auto& line : channel)
-            vectorised = vectorised && line.buffer.size() >= 4;
-
-    for (const auto& channel : allPass)
-        for (const auto& line : channel)
-            vectorised = vectorised && line.buffer.size() >= 4;
-
     constexpr double smoothTime = 0.01;
 
     for (auto* value : { &damping, &feedback, &dryGain, &wetGain1, &wetGain2 })
@@ -165,88 +155,85 @@ void StereoReverb::process (float* const* data, int numSamples) noexcept
         int k = 0;
 
        #if TORVO_STEREO_REVERB_SSE
-        // Four samples at a time. Every line is at least four long, so the four values read
+        // Four samples at a time. A run ends before any line wraps, so the four values read
         // from a line were all written before this step. A comb's samples are read as one
         // vector over time and transposed, so that the damping recursion runs four combs
         // side by side; the sums, the all-passes and the mix run over time. Each lane does
         // exactly the scalar operations below.
-        if (vectorised)
+        const __m128 tenth = _mm_set1_ps (0.1f), half = _mm_set1_ps (0.5f);
+        const auto snap = [tenth] (__m128 x) { return _mm_sub_ps (_mm_add_ps (x, tenth), tenth); };
+
+        for (; k + 4 <= n; k += 4)
         {
-            const __m128 tenth = _mm_set1_ps (0.1f), half = _mm_set1_ps (0.5f);
-            const auto snap = [tenth] (__m128 x) { return _mm_sub_ps (_mm_add_ps (x, tenth), tenth); };
+            const int i = start + k;
+            const __m128 in = _mm_mul_ps (channels == 2 ? _mm_add_ps (_mm_loadu_ps (data[0] + i), _mm_loadu_ps (data[channels - 1] + i))
+                                                        : _mm_loadu_ps (data[0] + i),
+                                          _mm_set1_ps (gain));
+            const __m128 inAt[] = { _mm_shuffle_ps (in, in, 0x00), _mm_shuffle_ps (in, in, 0x55),
+                                    _mm_shuffle_ps (in, in, 0xaa), _mm_shuffle_ps (in, in, 0xff) };
+            __m128 keepAt[4], dampAt[4], roomAt[4];
 
-            for (; k + 4 <= n; k += 4)
+            for (int t = 0; t < 4; ++t)
             {
-                const int i = start + k;
-                const __m128 in = _mm_mul_ps (channels == 2 ? _mm_add_ps (_mm_loadu_ps (data[0] + i), _mm_loadu_ps (data[channels - 1] + i))
-                                                            : _mm_loadu_ps (data[0] + i),
-                                              _mm_set1_ps (gain));
-                const __m128 inAt[] = { _mm_shuffle_ps (in, in, 0x00), _mm_shuffle_ps (in, in, 0x55),
-                                        _mm_shuffle_ps (in, in, 0xaa), _mm_shuffle_ps (in, in, 0xff) };
-                __m128 keepAt[4], dampAt[4], roomAt[4];
+                keepAt[t] = _mm_set1_ps (keep[k + t]);
+                dampAt[t] = _mm_set1_ps (damp[k + t]);
+                roomAt[t] = _mm_set1_ps (room[k + t]);
+            }
 
-                for (int t = 0; t < 4; ++t)
+            __m128 out[channels];
+
+            for (int c = 0; c < channels; ++c)
+            {
+                __m128 sum = _mm_setzero_ps();
+
+                for (int g = 0; g < numCombs; g += 4)
                 {
-                    keepAt[t] = _mm_set1_ps (keep[k + t]);
-                    dampAt[t] = _mm_set1_ps (damp[k + t]);
-                    roomAt[t] = _mm_set1_ps (room[k + t]);
-                }
+                    __m128 t0 = _mm_loadu_ps (combAt[c][g] + k), t1 = _mm_loadu_ps (combAt[c][g + 1] + k);
+                    __m128 t2 = _mm_loadu_ps (combAt[c][g + 2] + k), t3 = _mm_loadu_ps (combAt[c][g + 3] + k);
+                    sum = _mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_add_ps (sum, t0), t1), t2), t3);
+                    _MM_TRANSPOSE4_PS (t0, t1, t2, t3);
 
-                __m128 out[channels];
-
-                for (int c = 0; c < channels; ++c)
-                {
-                    __m128 sum = _mm_setzero_ps();
-
-                    for (int g = 0; g < numCombs; g += 4)
+                    __m128 low = _mm_load_ps (&last[c][g]);
+                    const auto step = [&] (__m128& at, int t)
                     {
-                        __m128 t0 = _mm_loadu_ps (combAt[c][g] + k), t1 = _mm_loadu_ps (combAt[c][g + 1] + k);
-                        __m128 t2 = _mm_loadu_ps (combAt[c][g + 2] + k), t3 = _mm_loadu_ps (combAt[c][g + 3] + k);
-                        sum = _mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_add_ps (sum, t0), t1), t2), t3);
-                        _MM_TRANSPOSE4_PS (t0, t1, t2, t3);
+                        low = snap (_mm_add_ps (_mm_mul_ps (at, keepAt[t]), _mm_mul_ps (low, dampAt[t])));
+                        at = snap (_mm_add_ps (inAt[t], _mm_mul_ps (low, roomAt[t])));
+                    };
+                    step (t0, 0);
+                    step (t1, 1);
+                    step (t2, 2);
+                    step (t3, 3);
 
-                        __m128 low = _mm_load_ps (&last[c][g]);
-                        const auto step = [&] (__m128& at, int t)
-                        {
-                            low = snap (_mm_add_ps (_mm_mul_ps (at, keepAt[t]), _mm_mul_ps (low, dampAt[t])));
-                            at = snap (_mm_add_ps (inAt[t], _mm_mul_ps (low, roomAt[t])));
-                        };
-                        step (t0, 0);
-                        step (t1, 1);
-                        step (t2, 2);
-                        step (t3, 3);
-
-                        _mm_store_ps (&last[c][g], low);
-                        _MM_TRANSPOSE4_PS (t0, t1, t2, t3);
-                        _mm_storeu_ps (combAt[c][g] + k, t0);
-                        _mm_storeu_ps (combAt[c][g + 1] + k, t1);
-                        _mm_storeu_ps (combAt[c][g + 2] + k, t2);
-                        _mm_storeu_ps (combAt[c][g + 3] + k, t3);
-                    }
-
-                    for (int j = 0; j < numAllPasses; ++j)
-                    {
-                        const __m128 delayed = _mm_loadu_ps (allPassAt[c][j] + k);
-                        _mm_storeu_ps (allPassAt[c][j] + k, snap (_mm_add_ps (sum, _mm_mul_ps (delayed, half))));
-                        sum = _mm_sub_ps (delayed, sum);
-                    }
-
-                    out[c] = sum;
+                    _mm_store_ps (&last[c][g], low);
+                    _MM_TRANSPOSE4_PS (t0, t1, t2, t3);
+                    _mm_storeu_ps (combAt[c][g] + k, t0);
+                    _mm_storeu_ps (combAt[c][g + 1] + k, t1);
+                    _mm_storeu_ps (combAt[c][g + 2] + k, t2);
+                    _mm_storeu_ps (combAt[c][g + 3] + k, t3);
                 }
 
-                const __m128 w1 = _mm_loadu_ps (wet1 + k), d = _mm_loadu_ps (dry + k);
-
-                if (channels == 2)
+                for (int j = 0; j < numAllPasses; ++j)
                 {
-                    const __m128 w2 = _mm_loadu_ps (wet2 + k);
-                    const __m128 left = _mm_loadu_ps (data[0] + i), right = _mm_loadu_ps (data[channels - 1] + i);
-                    _mm_storeu_ps (data[0] + i, _mm_add_ps (_mm_add_ps (_mm_mul_ps (out[0], w1), _mm_mul_ps (out[channels - 1], w2)), _mm_mul_ps (left, d)));
-                    _mm_storeu_ps (data[channels - 1] + i, _mm_add_ps (_mm_add_ps (_mm_mul_ps (out[channels - 1], w1), _mm_mul_ps (out[0], w2)), _mm_mul_ps (right, d)));
+                    const __m128 delayed = _mm_loadu_ps (allPassAt[c][j] + k);
+                    _mm_storeu_ps (allPassAt[c][j] + k, snap (_mm_add_ps (sum, _mm_mul_ps (delayed, half))));
+                    sum = _mm_sub_ps (delayed, sum);
                 }
-                else
-                {
-                    _mm_storeu_ps (data[0] + i, _mm_add_ps (_mm_mul_ps (out[0], w1), _mm_mul_ps (_mm_loadu_ps (data[0] + i), d)));
-                }
+
+                out[c] = sum;
+            }
+
+            const __m128 w1 = _mm_loadu_ps (wet1 + k), d = _mm_loadu_ps (dry + k);
+
+            if (channels == 2)
+            {
+                const __m128 w2 = _mm_loadu_ps (wet2 + k);
+                const __m128 left = _mm_loadu_ps (data[0] + i), right = _mm_loadu_ps (data[channels - 1] + i);
+                _mm_storeu_ps (data[0] + i, _mm_add_ps (_mm_add_ps (_mm_mul_ps (out[0], w1), _mm_mul_ps (out[channels - 1], w2)), _mm_mul_ps (left, d)));
+                _mm_storeu_ps (data[channels - 1] + i, _mm_add_ps (_mm_add_ps (_mm_mul_ps (out[channels - 1], w1), _mm_mul_ps (out[0], w2)), _mm_mul_ps (right, d)));
+            }
+            else
+            {
+                _mm_storeu_ps (data[0] + i, _mm_add_ps (_mm_mul_ps (out[0], w1), _mm_mul_ps (_mm_loadu_ps (data[0] + i), d)));
             }
         }
        #endif

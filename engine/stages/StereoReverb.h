@@ -58,7 +58,6 @@ private:
 
     Parameters parameters;
     float gain = 0.015f;
-    bool vectorised = false;   // every line at least four samples long
     Line comb[numChannels][numCombs];
     Line allPass[numChannels][numAllPasses];
     juce::SmoothedValue<float> damping, feedback, dryGain, wetGain1, wetGain2;

@@ -41,13 +41,15 @@ public:
     virtual bool isSettled() const;
 
 protected:
-    // Guarded by definitionLock.
+    // Written under definitionLock.
     std::shared_ptr<SoundSettings> soundSettings;
 
     // Held by a stage's preparation and by setSoundSettings, which may run on different threads
     // (a graph prepares its new stages on the message thread while a host restores a state on its
-    // own). Re-entrant; the audio thread never takes it. A stage that also holds its response
-    // poster's lock takes that one first.
+    // own). Re-entrant; the audio thread never takes it. The tone-band stages take it before
+    // their response posters' locks. The impulse-response stages instead keep their choice and
+    // its post (and every read of soundSettings) under their poster's lock and take this one
+    // only inside it, for the write.
     juce::CriticalSection definitionLock;
 
 private:

@@ -22,6 +22,23 @@ namespace
     constexpr int blockSize = 128;
     constexpr auto switchingTime = std::chrono::seconds (2);
 
+    // Fills both channels with the next piece of a quiet sine; `phase` carries on across blocks.
+    void fillSine (juce::AudioBuffer<float>& buffer, float& phase)
+    {
+        for (int i = 0; i < buffer.getNumSamples(); ++i, phase += 0.03f)
+            for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+                buffer.setSample (channel, i, 0.25f * std::sin (phase));
+    }
+
+    bool firstChannelFinite (const juce::AudioBuffer<float>& buffer)
+    {
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (buffer.getSample (0, i)))
+                return false;
+
+        return true;
+    }
+
     // Runs `processOne` on its own thread until stopped; remembers whether any output was not finite.
     class AudioThread
     {
@@ -36,15 +53,11 @@ namespace
 
                           while (! stop.load())
                           {
-                              for (int i = 0; i < blockSize; ++i, phase += 0.03f)
-                                  for (int channel = 0; channel < 2; ++channel)
-                                      buffer.setSample (channel, i, 0.25f * std::sin (phase));
-
+                              fillSine (buffer, phase);
                               processOne (buffer, midi);
 
-                              for (int i = 0; i < blockSize; ++i)
-                                  if (! std::isfinite (buffer.getSample (0, i)))
-                                      notFinite = true;
+                              if (! firstChannelFinite (buffer))
+                                  notFinite = true;
 
                               blocks.fetch_add (1);
                           }
@@ -408,15 +421,11 @@ TEST (StageConcurrency, HostPreparesOffTheMessageThreadWhileAmpsSwitch)
 
             for (int block = 0; block < 20; ++block)
             {
-                for (int i = 0; i < hostBlock; ++i, phase += 0.03f)
-                    for (int channel = 0; channel < 2; ++channel)
-                        buffer.setSample (channel, i, 0.25f * std::sin (phase));
-
+                fillSine (buffer, phase);
                 processor.processBlock (buffer, midi);
 
-                for (int i = 0; i < hostBlock; ++i)
-                    if (! std::isfinite (buffer.getSample (0, i)))
-                        notFinite = true;
+                if (! firstChannelFinite (buffer))
+                    notFinite = true;
             }
         }
 
@@ -473,6 +482,7 @@ TEST (StageConcurrency, HostRestoresRightAfterPreparingOffTheMessageThread)
     std::thread host ([&]
     {
         juce::MidiBuffer midi;
+        float phase = 0.0f;
 
         for (int round = 0; round < rounds; ++round)
         {
@@ -491,15 +501,11 @@ TEST (StageConcurrency, HostRestoresRightAfterPreparingOffTheMessageThread)
 
             for (int block = 0; block < 10; ++block)
             {
-                for (int i = 0; i < blockSize; ++i)
-                    for (int channel = 0; channel < 2; ++channel)
-                        buffer.setSample (channel, i, 0.25f * std::sin (0.03f * (float) (block * blockSize + i)));
-
+                fillSine (buffer, phase);
                 processor.processBlock (buffer, midi);
 
-                for (int i = 0; i < blockSize; ++i)
-                    if (! std::isfinite (buffer.getSample (0, i)))
-                        notFinite = true;
+                if (! firstChannelFinite (buffer))
+                    notFinite = true;
             }
         }
 
