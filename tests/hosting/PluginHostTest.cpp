@@ -1,9 +1,8 @@
 // Loads the built "Torvo - Kelpin" VST3 and LV2 through JUCE's own plug-in hosting, the way a
 // host does: scan, instantiate, read the parameters, play at several rates and block sizes while
 // automating, save and restore the state, open the editor, release.
+#include "HostedPlugin.h"
 #include "ScreenGrab.h"
-#include "SignalMeasure.h"
-#include "TestSignals.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -14,10 +13,10 @@
 #include <map>
 #include <memory>
 
+using namespace HostedPlugin;
+
 namespace
 {
-    const juce::String productName { "Torvo - Kelpin" };
-
     struct ExpectedParameter
     {
         const char* name;
@@ -35,136 +34,6 @@ namespace
         { "Reverb Time", 0.5f }, { "Reverb Tone", 0.5f }, { "Reverb Mix", 0.5f },
     };
 
-    struct FormatCase
-    {
-        const char* name;
-        juce::String searchFolder; // where a host would look
-        juce::String bypassName;   // the wrapper's own bypass, which the format adds
-        bool keepsOrder;           // LV2 hosts see the parameters as properties, sorted by name
-    };
-
-    // Paths of the bundles this build made (from CMake).
-    const FormatCase vst3Case { "VST3", juce::File (TORVO_KELPIN_VST3_BINARY).getParentDirectory()
-                                                                          .getParentDirectory()
-                                                                          .getParentDirectory()
-                                                                          .getParentDirectory()
-                                                                          .getFullPathName(), "Bypass", true };
-    const FormatCase lv2Case { "LV2", juce::File (TORVO_KELPIN_LV2_BINARY).getParentDirectory()
-                                                                        .getParentDirectory()
-                                                                        .getFullPathName(), "Bypass", false };
-
-    std::unique_ptr<juce::AudioPluginFormat> makeFormat (const juce::String& name)
-    {
-        if (name == "VST3")
-            return std::make_unique<juce::VST3PluginFormat>();
-        return std::make_unique<juce::LV2PluginFormat>();
-    }
-
-    void pumpMessages (int milliseconds)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-    }
-
-    // Plays the guitar signal through the instance in blocks of varying size; calls beforeBlock
-    // before each block. Returns the output's peak, or -1 when a sample was not finite.
-    template <typename BeforeBlock>
-    float play (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& guitar, int maxBlock,
-                juce::Random& random, BeforeBlock&& beforeBlock)
-    {
-        const auto inputs = plugin.getTotalNumInputChannels();
-        const auto outputs = plugin.getTotalNumOutputChannels();
-        juce::AudioBuffer<float> buffer (juce::jmax (inputs, outputs), maxBlock);
-        juce::MidiBuffer midi;
-        auto peak = 0.0f;
-        auto blockIndex = 0;
-
-        for (int position = 0; position < guitar.getNumSamples(); ++blockIndex)
-        {
-            // Mostly large blocks, with runs of tiny ones and the two extremes.
-            int size = 0;
-            switch (blockIndex % 8)
-            {
-                case 0:  size = 1; break;
-                case 1:  size = maxBlock; break;
-                case 2:
-                case 3:  size = 1 + random.nextInt (16); break;
-                default: size = 1 + random.nextInt (maxBlock); break;
-            }
-            size = juce::jmin (size, guitar.getNumSamples() - position);
-
-            buffer.setSize (buffer.getNumChannels(), size, false, false, true);
-            buffer.clear();
-            for (int channel = 0; channel < inputs; ++channel)
-                buffer.copyFrom (channel, 0, guitar, 0, position, size);
-
-            beforeBlock (blockIndex);
-            plugin.processBlock (buffer, midi);
-
-            if (! SignalMeasure::allFinite (buffer, size))
-                return -1.0f;
-            for (int channel = 0; channel < outputs; ++channel)
-                peak = juce::jmax (peak, buffer.getMagnitude (channel, 0, size));
-            position += size;
-        }
-        return peak;
-    }
-
-    // Plays the guitar until the output sounds (the amp model fades in after its definition
-    // arrives, the responses load in the background), for at most 10 s of wall time.
-    float playUntilAudible (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& guitar, int maxBlock,
-                            juce::Random& random)
-    {
-        const auto giveUp = juce::Time::getMillisecondCounter() + 10000;
-        auto peak = 0.0f;
-
-        while (peak >= 0.0f && peak <= 0.01f && juce::Time::getMillisecondCounter() < giveUp)
-        {
-            peak = play (plugin, guitar, maxBlock, random, [] (int) {});
-            pumpMessages (10);
-        }
-        return peak;
-    }
-
-    juce::AudioBuffer<float> guitarSignal (double rate, double seconds)
-    {
-        auto all = TestSignals::pluckedStrings (rate, -6.0f);
-        const auto length = juce::jmin (all.getNumSamples(), (int) (rate * seconds));
-        juce::AudioBuffer<float> part (1, length);
-        part.copyFrom (0, 0, all, 0, 0, length);
-        return part;
-    }
-
-    class HostedKelpin : public ::testing::TestWithParam<FormatCase>
-    {
-    protected:
-        void SetUp() override
-        {
-            format = makeFormat (GetParam().name);
-            const auto found = format->searchPathsForPlugins (juce::FileSearchPath (GetParam().searchFolder), true, false);
-
-            for (const auto& identifier : found)
-            {
-                juce::OwnedArray<juce::PluginDescription> types;
-                format->findAllTypesForFile (types, identifier);
-                for (auto* type : types)
-                    if (type->name == productName)
-                        description = *type;
-            }
-            ASSERT_EQ (description.name, productName) << "not found in " << GetParam().searchFolder;
-        }
-
-        std::unique_ptr<juce::AudioPluginInstance> instantiate (double rate = 48000.0, int block = 512)
-        {
-            juce::String error;
-            auto instance = format->createInstanceFromDescription (description, rate, block, error);
-            EXPECT_NE (instance, nullptr) << error;
-            return instance;
-        }
-
-        std::unique_ptr<juce::AudioPluginFormat> format;
-        juce::PluginDescription description;
-    };
-
     // How many pixels of an area of the open editor change while `change` runs.
     template <typename Change>
     int pixelsChangedBy (juce::Component& editor, juce::Rectangle<int> area, Change&& change)
@@ -180,11 +49,6 @@ namespace
         for (size_t i = 0; i < juce::jmin (before.size(), after.size()); ++i)
             changed += before[i] != after[i] ? 1 : 0;
         return before.empty() ? -1 : changed;
-    }
-
-    std::string formatName (const ::testing::TestParamInfo<FormatCase>& info)
-    {
-        return info.param.name;
     }
 }
 
@@ -295,7 +159,7 @@ TEST_P (HostedKelpin, StateRestoresExactlyIntoASecondInstance)
 
     // The plug-in takes host changes with the next block.
     juce::Random random (3);
-    play (*first, guitarSignal (48000.0, 0.2), block, random, [] (int) {});
+    play (*first, guitarSignal (48000.0, 0.2), block, random);
 
     juce::MemoryBlock saved;
     first->getStateInformation (saved);
@@ -305,7 +169,7 @@ TEST_P (HostedKelpin, StateRestoresExactlyIntoASecondInstance)
     ASSERT_NE (second, nullptr);
     second->setStateInformation (saved.getData(), (int) saved.getSize());
     second->prepareToPlay (48000.0, block);
-    play (*second, guitarSignal (48000.0, 0.2), block, random, [] (int) {});
+    play (*second, guitarSignal (48000.0, 0.2), block, random);
 
     auto& restored = second->getParameters();
     ASSERT_EQ (restored.size(), parameters.size());
@@ -352,7 +216,7 @@ TEST_P (HostedKelpin, EditorOpensInAWindowAndClosesWhilePlaying)
         const auto setFromHost = [&] (const char* name, float value)
         {
             byName[name]->setValue (value);
-            play (*plugin, guitarSignal (48000.0, 0.05), block, random, [] (int) {});
+            play (*plugin, guitarSignal (48000.0, 0.05), block, random);
         };
 
         setFromHost ("Depth", 0.0f);
@@ -386,14 +250,14 @@ TEST_P (HostedKelpin, EditorOpensInAWindowAndClosesWhilePlaying)
     plugin->releaseResources();
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, HostedKelpin, ::testing::Values (vst3Case, lv2Case), formatName);
+INSTANTIATE_TEST_SUITE_P (Formats, HostedKelpin, ::testing::Values (vst3Case(), lv2Case()), formatName);
 
 // Layouts a host may ask of the VST3: mono or stereo guitar in, stereo out (and mono/mono).
 TEST (HostedKelpinVst3, AcceptsTheEditionsBusLayouts)
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
-    for (const auto& path : format.searchPathsForPlugins (juce::FileSearchPath (vst3Case.searchFolder), true, false))
+    for (const auto& path : format.searchPathsForPlugins (juce::FileSearchPath (vst3Case().searchFolder), true, false))
         format.findAllTypesForFile (types, path);
     ASSERT_FALSE (types.isEmpty());
 

@@ -1,0 +1,132 @@
+#include "HostedPlugin.h"
+
+#include "SignalMeasure.h"
+#include "TestSignals.h"
+
+namespace HostedPlugin
+{
+    const juce::String productName { "Torvo - Kelpin" };
+
+    const FormatCase& vst3Case()
+    {
+        static const FormatCase format { "VST3", juce::File (TORVO_KELPIN_VST3_BINARY).getParentDirectory()
+                                                                                    .getParentDirectory()
+                                                                                    .getParentDirectory()
+                                                                                    .getParentDirectory()
+                                                                                    .getFullPathName(), "Bypass", true };
+        return format;
+    }
+
+    const FormatCase& lv2Case()
+    {
+        static const FormatCase format { "LV2", juce::File (TORVO_KELPIN_LV2_BINARY).getParentDirectory()
+                                                                                  .getParentDirectory()
+                                                                                  .getFullPathName(), "Bypass", false };
+        return format;
+    }
+
+    std::unique_ptr<juce::AudioPluginFormat> makeFormat (const juce::String& name)
+    {
+        if (name == "VST3")
+            return std::make_unique<juce::VST3PluginFormat>();
+        return std::make_unique<juce::LV2PluginFormat>();
+    }
+
+    void pumpMessages (int milliseconds)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    float play (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& guitar, int maxBlock,
+                juce::Random& random, const std::function<void (int)>& beforeBlock)
+    {
+        const auto inputs = plugin.getTotalNumInputChannels();
+        const auto outputs = plugin.getTotalNumOutputChannels();
+        juce::AudioBuffer<float> buffer (juce::jmax (inputs, outputs), maxBlock);
+        juce::MidiBuffer midi;
+        auto peak = 0.0f;
+        auto blockIndex = 0;
+
+        for (int position = 0; position < guitar.getNumSamples(); ++blockIndex)
+        {
+            int size = 0;
+            switch (blockIndex % 8)
+            {
+                case 0:  size = 1; break;
+                case 1:  size = maxBlock; break;
+                case 2:
+                case 3:  size = 1 + random.nextInt (16); break;
+                default: size = 1 + random.nextInt (maxBlock); break;
+            }
+            size = juce::jmin (size, guitar.getNumSamples() - position);
+
+            buffer.setSize (buffer.getNumChannels(), size, false, false, true);
+            buffer.clear();
+            for (int channel = 0; channel < inputs; ++channel)
+                buffer.copyFrom (channel, 0, guitar, 0, position, size);
+
+            if (beforeBlock)
+                beforeBlock (blockIndex);
+            plugin.processBlock (buffer, midi);
+
+            if (! SignalMeasure::allFinite (buffer, size))
+                return -1.0f;
+            for (int channel = 0; channel < outputs; ++channel)
+                peak = juce::jmax (peak, buffer.getMagnitude (channel, 0, size));
+            position += size;
+        }
+        return peak;
+    }
+
+    float playUntilAudible (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& guitar, int maxBlock,
+                            juce::Random& random)
+    {
+        const auto giveUp = juce::Time::getMillisecondCounter() + 10000;
+        auto peak = 0.0f;
+
+        while (peak >= 0.0f && peak <= 0.01f && juce::Time::getMillisecondCounter() < giveUp)
+        {
+            peak = play (plugin, guitar, maxBlock, random);
+            pumpMessages (10);
+        }
+        return peak;
+    }
+
+    juce::AudioBuffer<float> guitarSignal (double rate, double seconds)
+    {
+        auto all = TestSignals::pluckedStrings (rate, -6.0f);
+        const auto length = juce::jmin (all.getNumSamples(), (int) (rate * seconds));
+        juce::AudioBuffer<float> part (1, length);
+        part.copyFrom (0, 0, all, 0, 0, length);
+        return part;
+    }
+
+    std::string formatName (const ::testing::TestParamInfo<FormatCase>& info)
+    {
+        return info.param.name;
+    }
+
+    void HostedKelpin::SetUp()
+    {
+        format = makeFormat (GetParam().name);
+        const auto found = format->searchPathsForPlugins (juce::FileSearchPath (GetParam().searchFolder), true, false);
+
+        for (const auto& identifier : found)
+        {
+            juce::OwnedArray<juce::PluginDescription> types;
+            format->findAllTypesForFile (types, identifier);
+            for (auto* type : types)
+                if (type->name == productName)
+                    description = *type;
+        }
+        ASSERT_EQ (description.name, productName) << "not found in " << GetParam().searchFolder;
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> HostedKelpin::instantiate (double rate, int block)
+    {
+        juce::String error;
+        auto instance = format->createInstanceFromDescription (description, rate, block, error);
+        EXPECT_NE (instance, nullptr) << error;
+        return instance;
+    }
+}
