@@ -113,6 +113,29 @@ namespace
         bool armed = false;
     };
 
+    // The response the cabinet stage plays for the current amp model and cabinet choice.
+    struct CabinetResponse
+    {
+        bool named = false;
+        juce::String name;
+        const void* data = nullptr;
+        int size = 0;
+
+        bool operator!= (const CabinetResponse& other) const
+        {
+            return named != other.named || name != other.name || data != other.data || size != other.size;
+        }
+    };
+
+    CabinetResponse chooseCabinetResponse (TorvoAudioProcessor& processor)
+    {
+        CabinetResponse response;
+        const auto settings = processor.getCurrentSoundSettings();
+        response.named = getEdition().chooseCabinetResponse (settings.get(), &processor.getAmpCollection(),
+                                                             response.name, response.data, response.size);
+        return response;
+    }
+
     // Replaces every sample that is not finite by silence.
     void replaceNonFinite (float* samples, int numSamples) noexcept
     {
@@ -684,8 +707,11 @@ void TorvoAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TorvoAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // Bytes that hold no readable document change nothing; the stages and the editor are
-    // refreshed in every case.
+    // What the stages play now: a restore hands them only what it changes.
+    const auto modelBefore = getCurrentSoundSettings();
+    const auto cabinetBefore = chooseCabinetResponse (*this);
+
+    // Bytes that hold no readable document change nothing.
     if (const auto xml = readXmlFromBinary (data, sizeInBytes))
     {
         if (xml->hasAttribute ("AmpNr"))
@@ -712,7 +738,12 @@ void TorvoAudioProcessor::setStateInformation (const void* data, int sizeInBytes
         getEdition().readStateCabinet (*this, *xml);
     }
 
-    soundSettingsChanged (true);
+    // Another amp model goes to every stage (the amp stage mutes); the same one with another
+    // cabinet reloads the cabinet stage alone; otherwise only the parameters changed.
+    if (getCurrentSoundSettings() != modelBefore)
+        soundSettingsChanged (true);
+    else if (chooseCabinetResponse (*this) != cabinetBefore)
+        updateCabIr();
 
     refreshEditor (true, true);
 }
