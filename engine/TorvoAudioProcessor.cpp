@@ -91,6 +91,51 @@ namespace
         return false;
     }
 
+    // When armed, waits on leaving its scope until the message thread has handled what was posted
+    // to it before: for a few seconds at most, in case it is waiting for the caller.
+    class MessageThreadCatchUp
+    {
+    public:
+        void arm() noexcept { armed = true; }
+
+        ~MessageThreadCatchUp()
+        {
+            if (! armed)
+                return;
+
+            auto handled = std::make_shared<juce::WaitableEvent>();
+
+            if (juce::MessageManager::callAsync ([handled] { handled->signal(); }))
+                handled->wait (5000);
+        }
+
+    private:
+        bool armed = false;
+    };
+
+    // The response the cabinet stage plays for the current amp model and cabinet choice.
+    struct CabinetResponse
+    {
+        bool named = false;
+        juce::String name;
+        const void* data = nullptr;
+        int size = 0;
+
+        bool operator!= (const CabinetResponse& other) const
+        {
+            return named != other.named || name != other.name || data != other.data || size != other.size;
+        }
+    };
+
+    CabinetResponse chooseCabinetResponse (TorvoAudioProcessor& processor)
+    {
+        CabinetResponse response;
+        const auto settings = processor.getCurrentSoundSettings();
+        response.named = getEdition().chooseCabinetResponse (settings.get(), &processor.getAmpCollection(),
+                                                             response.name, response.data, response.size);
+        return response;
+    }
+
     // Replaces every sample that is not finite by silence.
     void replaceNonFinite (float* samples, int numSamples) noexcept
     {
@@ -153,7 +198,11 @@ void TorvoAudioProcessor::prepareToPlay (double hostSampleRate, int samplesPerBl
     // Hosts may prepare from any thread. Off the message thread, the message thread waits while
     // the graphs are rebuilt: JUCE's graphs prepare their new stages there, and amp and cabinet
     // changes hand definitions over there, neither of which may meet a half-built graph. The
-    // audio thread is not involved: preparation never runs during processBlock.
+    // audio thread is not involved: preparation never runs during processBlock. Until the
+    // message thread has ordered the new stages a graph plays silence, so a preparation off it
+    // returns only once it has, after both locks are released (the message thread may wait for
+    // either).
+    MessageThreadCatchUp stagesOrdered;
     std::unique_ptr<juce::MessageManagerLock> pausedMessageThread;
 
     if (auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
@@ -175,11 +224,13 @@ void TorvoAudioProcessor::prepareToPlay (double hostSampleRate, int samplesPerBl
         if (getTotalNumInputChannels() < 1)
             return;
 
+        // The graphs prepare their stages once, after they are built and hold their
+        // definition: a stage prepared before would load its responses again and fade to them.
         for (auto* graph : { pedalGraph.get(), ampGraph.get() })
+        {
+            graph->releaseResources();
             graph->setPlayConfigDetails (1, 1, sampleRate, graphBlockSize);
-
-        pedalGraph->prepareToPlay (sampleRate, graphBlockSize);
-        ampGraph->prepareToPlay (sampleRate, graphBlockSize);
+        }
 
         buildPedalGraph();
         buildAmpGraph();
@@ -187,15 +238,23 @@ void TorvoAudioProcessor::prepareToPlay (double hostSampleRate, int samplesPerBl
         for (auto* node : soundSettingsNodes)
             if (auto* stage = dynamic_cast<TorvoAudioProcessorBase*> (node->getProcessor()))
                 stage->setSoundSettings (getCurrentSoundSettings());
+
+        pedalGraph->prepareToPlay (sampleRate, graphBlockSize);
+        ampGraph->prepareToPlay (sampleRate, graphBlockSize);
+
+        if (pausedMessageThread != nullptr)
+            stagesOrdered.arm();
     }
 
     reverb.reset();
     reverbRuns = integerRate >= minimumReverbRate && integerRate <= maximumReverbRate;
+    reverbParameters.width = 1.0f;
+
+    // The reverb's ramps start where the knobs are, not at its former values.
+    takeReverbParameters();
 
     if (reverbRuns)
         reverb.setSampleRate (sampleRate);
-
-    reverbParameters.width = 1.0f;
 
     lofiDelay.prepare (sampleRate, samplesPerBlock);
 }
@@ -348,6 +407,15 @@ TorvoAudioProcessor::Node::Ptr TorvoAudioProcessor::createEqNode (const std::ato
 
 void TorvoAudioProcessor::releaseResources() {}
 
+void TorvoAudioProcessor::takeReverbParameters()
+{
+    reverbParameters.roomSize = readRaw (rawEffectsReverbTime);
+    reverbParameters.damping = std::abs (readRaw (rawEffectsReverbTone) - 1.0f);
+    reverbParameters.wetLevel = readRaw (rawEffectsReverbMix) * 0.5f;
+    reverbParameters.dryLevel = 0.5f - reverbParameters.wetLevel;
+    reverb.setParameters (reverbParameters);
+}
+
 float TorvoAudioProcessor::readRaw (RawValue slot) const noexcept
 {
     switch (slot)
@@ -449,11 +517,7 @@ void TorvoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
     if (fxOff && reverbRuns && readRaw (rawEffectsReverbOn) > 0.5f)
     {
-        reverbParameters.roomSize = readRaw (rawEffectsReverbTime);
-        reverbParameters.damping = std::abs (readRaw (rawEffectsReverbTone) - 1.0f);
-        reverbParameters.wetLevel = readRaw (rawEffectsReverbMix) * 0.5f;
-        reverbParameters.dryLevel = 0.5f - reverbParameters.wetLevel;
-        reverb.setParameters (reverbParameters);
+        takeReverbParameters();
 
         if (buffer.getNumChannels() >= 2)
             reverb.processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
@@ -643,8 +707,11 @@ void TorvoAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TorvoAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // Bytes that hold no readable document change nothing; the stages and the editor are
-    // refreshed in every case.
+    // What the stages play now: a restore hands them only what it changes.
+    const auto modelBefore = getCurrentSoundSettings();
+    const auto cabinetBefore = chooseCabinetResponse (*this);
+
+    // Bytes that hold no readable document change nothing.
     if (const auto xml = readXmlFromBinary (data, sizeInBytes))
     {
         if (xml->hasAttribute ("AmpNr"))
@@ -671,7 +738,13 @@ void TorvoAudioProcessor::setStateInformation (const void* data, int sizeInBytes
         getEdition().readStateCabinet (*this, *xml);
     }
 
-    soundSettingsChanged (true);
+    // Another amp model goes to every stage (the amp stage mutes); the same one with another
+    // cabinet reloads the cabinet stage alone; otherwise only the parameters changed.
+    if (getCurrentSoundSettings() != modelBefore)
+        soundSettingsChanged (true);
+    else if (chooseCabinetResponse (*this) != cabinetBefore)
+        updateCabIr();
+
     refreshEditor (true, true);
 }
 

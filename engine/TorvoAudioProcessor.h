@@ -97,6 +97,8 @@ private:
     void buildAmpGraph();
     Node::Ptr createEqNode (const std::atomic<float>* value, int bandIndex);
     float readRaw (RawValue slot) const noexcept;
+    // The reverb's parameters from the knobs.
+    void takeReverbParameters();
 
     // Asks for an editor refresh; it runs on the message thread and only while an editor is open.
     void refreshEditor (bool refreshLists, bool repaint);

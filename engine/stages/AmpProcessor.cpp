@@ -7,10 +7,12 @@
 #include "../ParameterValue.h"
 
 #include <algorithm>
+#include <cmath>
 
 // Everything a definition sets in the tube model, computed off the audio thread.
 struct AmpProcessor::Definition
 {
+    Voicing voicing;
     std::array<TubeStage::Setup, TubeAmp::maxPreampStages> preamp {};
     int preampCount = 0;
     TubeStage::Setup power {};
@@ -37,6 +39,20 @@ namespace
     {
         return TubeStage::makeSetup (t.tubeType, t.vPlus, t.rk, t.vk0, t.rp, t.lowPassFbk, rate);
     }
+
+    bool sameTube (const TubeSetting& a, const TubeSetting& b) noexcept
+    {
+        return a.vPlus == b.vPlus && a.rk == b.rk && a.vk0 == b.vk0 && a.rp == b.rp
+            && a.lowPassFbk == b.lowPassFbk && a.tubeType == b.tubeType;
+    }
+}
+
+bool AmpProcessor::Voicing::operator== (const Voicing& other) const noexcept
+{
+    return inputType == other.inputType && preampCount == other.preampCount
+        && std::equal (preamp.begin(), preamp.end(), other.preamp.begin(), sameTube)
+        && sameTube (power, other.power) && hornetDrive == other.hornetDrive
+        && hornetPresence == other.hornetPresence && multipliers == other.multipliers && rate == other.rate;
 }
 
 AmpProcessor::AmpProcessor (std::shared_ptr<SoundSettings> settings)
@@ -57,8 +73,6 @@ AmpProcessor::~AmpProcessor()
 const juce::String AmpProcessor::getName() const { return "Amp"; }
 
 void AmpProcessor::reset() {}
-
-std::uint32_t AmpProcessor::getMillisecondCounter() const { return juce::Time::getMillisecondCounter(); }
 
 int AmpProcessor::oversamplingFactorFor (double sampleRate, int definitionFactor) noexcept
 {
@@ -91,8 +105,8 @@ void AmpProcessor::prepareToPlay (double sampleRate, int blockSize)
     const juce::ScopedLock definition (definitionLock);
     prepareWorkBuffer (blockSize);
 
-    // Nothing runs concurrently here: a definition still waiting is taken over directly.
-    takePendingDefinition();
+    // Nothing runs concurrently here: a definition still waiting is made again for the new rate.
+    delete pending.exchange (nullptr);
     releaseRetiredDefinitions();
 
     const int definitionFactor = soundSettings != nullptr ? soundSettings->oversamplingFactor : 4;
@@ -104,19 +118,39 @@ void AmpProcessor::prepareToPlay (double sampleRate, int blockSize)
     tubeAmp.prepareRun (std::max (1, blockSize));
     preparedRate.store (tubeAmp.getOversampledRate());
 
-    setSoundSettings (soundSettings);
+    const SoundSettings defaults;
+    const SoundSettings& s = soundSettings != nullptr ? *soundSettings : defaults;
+    hornetDrive = s.hornetDrive;
+    hornetPresence = s.hornetPresence;
+    apply (*makeDefinition (s, preparedRate.load()));
+
+    // Playback starts here: from rest, at once, with no change to hide.
+    tubeAmp.settle();
+    changeState = 0;
+    muteSamples = std::max (0, (int) std::lround (std::max (0.0, sampleRate) * muteMs / 1000.0));
+    fadeSamples = std::max (1, blockSize);
 }
 
 std::unique_ptr<AmpProcessor::Definition> AmpProcessor::makeDefinition (const SoundSettings& s, int rate) const
 {
     auto d = std::make_unique<Definition>();
+    auto& v = d->voicing;
+    v.inputType = s.inputType;
+    v.preampCount = std::clamp (s.amountOfPreampTubes, 0, TubeAmp::maxPreampStages);
+    std::copy (s.preAmpTubes.begin(), s.preAmpTubes.begin() + v.preampCount, v.preamp.begin());
+    v.power = s.powerAmpTube;
+    v.hornetDrive = s.hornetDrive;
+    v.hornetPresence = s.hornetPresence;
+    v.multipliers = { s.masterMultiplierOff, s.masterMultiplier025, s.masterMultiplier050,
+                      s.masterMultiplier075, s.masterMultiplier100 };
+    v.rate = rate;
 
     d->inputFilter = makeInputFilter (s.inputType);
     d->inputFilter->rate = rate;
     d->inputFilter->setValue ((double) s.hornetDrive);
 
     d->power = makeSetup (s.powerAmpTube, rate);
-    d->preampCount = std::clamp (s.amountOfPreampTubes, 0, TubeAmp::maxPreampStages);
+    d->preampCount = v.preampCount;
 
     for (int i = 0; i < d->preampCount; ++i)
         d->preamp[(size_t) i] = makeSetup (s.preAmpTubes[(size_t) i], rate);
@@ -124,15 +158,13 @@ std::unique_ptr<AmpProcessor::Definition> AmpProcessor::makeDefinition (const So
     d->presenceHz = (1.0 - (double) s.hornetPresence) * 20000.0 + 720.0;
     d->presence.setHighPass (d->presenceHz, rate);
 
-    d->multipliers = { s.masterMultiplierOff, s.masterMultiplier025, s.masterMultiplier050,
-                       s.masterMultiplier075, s.masterMultiplier100 };
+    d->multipliers = v.multipliers;
     return d;
 }
 
 void AmpProcessor::setSoundSettings (std::shared_ptr<SoundSettings> settings)
 {
     const juce::ScopedLock definition (definitionLock);
-    changeState.exchange (1);
     AmpSimWrapperBase::setSoundSettings (std::move (settings));
 
     const SoundSettings defaults;
@@ -152,9 +184,26 @@ void AmpProcessor::publish (std::unique_ptr<Definition> definition)
     delete pending.exchange (definition.release(), std::memory_order_acq_rel);
 }
 
+void AmpProcessor::apply (Definition& d) noexcept
+{
+    for (int i = 0; i < d.preampCount; ++i)
+        tubeAmp.preampStages[(size_t) i].applySetup (d.preamp[(size_t) i]);
+
+    tubeAmp.preampStageCount = d.preampCount;
+    tubeAmp.powerStageA.applySetup (d.power);
+    tubeAmp.powerStageB.applySetup (d.power);
+    d.inputFilter = tubeAmp.exchangeInputFilter (std::move (d.inputFilter));
+    tubeAmp.presenceHz = d.presenceHz;
+    tubeAmp.presenceFilter.copyCoefficientsFrom (d.presence);
+    tubeAmp.setMix (1.0);
+    tubeAmp.toneStackOn = false;
+    multipliers = d.multipliers;
+    appliedVoicing = d.voicing;
+}
+
 void AmpProcessor::takePendingDefinition() noexcept
 {
-    // Only take a definition when the one it replaces can be handed back for release.
+    // Only take a definition when it can be handed back for release.
     if (retiredFifo.getFreeSpace() < 1)
         return;
 
@@ -163,18 +212,13 @@ void AmpProcessor::takePendingDefinition() noexcept
     if (d == nullptr)
         return;
 
-    for (int i = 0; i < d->preampCount; ++i)
-        tubeAmp.preampStages[(size_t) i].applySetup (d->preamp[(size_t) i]);
-
-    tubeAmp.preampStageCount = d->preampCount;
-    tubeAmp.powerStageA.applySetup (d->power);
-    tubeAmp.powerStageB.applySetup (d->power);
-    d->inputFilter = tubeAmp.exchangeInputFilter (std::move (d->inputFilter));
-    tubeAmp.presenceHz = d->presenceHz;
-    tubeAmp.presenceFilter.copyCoefficientsFrom (d->presence);
-    tubeAmp.setMix (1.0);
-    tubeAmp.toneStackOn = false;
-    multipliers = d->multipliers;
+    // The same values again (a restore of the same model, a cabinet change) leave the model
+    // running as it is; other values change the sound, which the mute hides.
+    if (d->voicing != appliedVoicing)
+    {
+        apply (*d);
+        changeState = 1;
+    }
 
     const auto scope = retiredFifo.write (1);
 
@@ -217,39 +261,50 @@ void AmpProcessor::runChangeGuard (juce::AudioBuffer<float>& buffer) noexcept
 {
     int state = changeState.load();
 
+    if (state == 0)
+        return;
+
+    // The silence starts with the block that took the change.
     if (state == 1)
     {
-        buffer.clear();
-        muteStartMs.store (getMillisecondCounter());
-        changeState.compare_exchange_strong (state, 2);
-        return;
+        muteSamplesLeft = muteSamples;
+        fadeSamplesDone = 0;
+        fadeGain = 0.0f;
+        changeState = 2;
     }
-
-    if (state != 2)
-        return;
-
-    // Elapsed time by unsigned difference, so the counter's wrap-around does not end the mute early.
-    if (getMillisecondCounter() - muteStartMs.load() < muteMs || ! changeState.compare_exchange_strong (state, 0))
-    {
-        buffer.clear();
-        return;
-    }
-
-    if (buffer.hasBeenCleared())
-        return;
 
     const int n = buffer.getNumSamples();
-    const float step = 1.0f / (float) n;
+    const int silent = std::min (muteSamplesLeft, n);
+    muteSamplesLeft -= silent;
 
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    if (silent == n)
     {
-        float* data = buffer.getWritePointer (c);
-        float gain = 0.0f;
-
-        for (int k = 0; k < n; ++k)
-        {
-            data[k] *= gain;
-            gain += step;
-        }
+        buffer.clear();
+        return;
     }
+
+    if (silent > 0)
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            buffer.clear (c, 0, silent);
+
+    // Then a linear rise from 0 over one prepared block, which may span several blocks.
+    const int fading = std::min (n - silent, fadeSamples - fadeSamplesDone);
+    const float step = 1.0f / (float) fadeSamples;
+    const bool cleared = buffer.hasBeenCleared();
+    float* const* channels = cleared ? nullptr : buffer.getArrayOfWritePointers();
+    float gain = fadeGain;
+
+    for (int k = silent; k < silent + fading; ++k)
+    {
+        for (int c = 0; channels != nullptr && c < buffer.getNumChannels(); ++c)
+            channels[c][k] *= gain;
+
+        gain += step;
+    }
+
+    fadeGain = gain;
+    fadeSamplesDone += fading;
+
+    if (fadeSamplesDone >= fadeSamples)
+        changeState = 0;
 }

@@ -5,11 +5,11 @@
 
 #include <array>
 #include <atomic>
-#include <cstdint>
 #include <memory>
 
 // The amp model stage: the tube model at an oversampled rate, its master gain from "master"
-// and "drive", and a 200 ms mute with a one-block fade-in after every change of definition.
+// and "drive", and, when the definition changes the sound while audio runs, 200 ms of silence
+// (counted in samples at the processing rate) and a fade-in over one prepared block.
 class AmpProcessor : public AmpSimWrapperBase
 {
 public:
@@ -23,11 +23,17 @@ public:
     void reset() override;
 
     // Callable on the message thread while audio runs: the definition's values are prepared
-    // here and taken over by the audio thread at the start of its next block.
+    // here and taken over by the audio thread at the start of its next block. One that changes
+    // nothing the model uses is dropped there; one that does starts the mute. Preparation
+    // applies the definition it holds directly, from rest, without a mute.
     void setSoundSettings (std::shared_ptr<SoundSettings> settings) override;
 
     // False while a new definition waits or the mute after one runs.
     bool isSettled() const override;
+
+    // Samples of silence after a change at the prepared rate, and of the fade-in after it.
+    int getMuteSamples() const noexcept { return muteSamples; }
+    int getFadeSamples() const noexcept { return fadeSamples; }
 
     using Multipliers = std::array<float, 5>;
 
@@ -44,20 +50,34 @@ public:
     const std::atomic<float>* driveValue = nullptr;
     // Touched only by the audio thread and by prepareToPlay.
     TubeAmp tubeAmp;
-    std::atomic<int> changeState { 2 };
-    std::atomic<std::uint32_t> muteStartMs { 0 };
+    // Amp-change guard: 0 idle, 1 a changed definition taken while playing, 2 muting or fading in.
+    std::atomic<int> changeState { 0 };
 
-    static constexpr std::uint32_t muteMs = 200;
-
-protected:
-    // The clock of the amp-change guard.
-    virtual std::uint32_t getMillisecondCounter() const;
+    static constexpr int muteMs = 200;
 
 private:
     struct Definition;
 
+    // What the model takes from a definition, at the rate its coefficients are made for: two
+    // definitions with equal voicings sound the same.
+    struct Voicing
+    {
+        int inputType = 0;
+        int preampCount = 0;
+        std::array<TubeSetting, TubeAmp::maxPreampStages> preamp {};
+        TubeSetting power {};
+        float hornetDrive = 0.5f, hornetPresence = 0.5f;
+        Multipliers multipliers {};
+        int rate = 0;
+
+        bool operator== (const Voicing& other) const noexcept;
+        bool operator!= (const Voicing& other) const noexcept { return ! (*this == other); }
+    };
+
     std::unique_ptr<Definition> makeDefinition (const SoundSettings& settings, int rate) const;
     void publish (std::unique_ptr<Definition> definition);
+    // Puts the definition's values into the tube model; the input filter it replaces goes back into it.
+    void apply (Definition& definition) noexcept;
     void takePendingDefinition() noexcept;
     void releaseRetiredDefinitions();
     void runChangeGuard (juce::AudioBuffer<float>& buffer) noexcept;
@@ -69,6 +89,14 @@ private:
     std::array<Definition*, retiredCapacity> retired {};
     std::atomic<int> preparedRate { 44100 };
     Multipliers multipliers { 0.0f, 1.0f, 1.0f, 1.0f, 1.0f };
+
+    // Audio thread and preparation only.
+    Voicing appliedVoicing;
+    int muteSamples = 44100 * muteMs / 1000;
+    int fadeSamples = 512;
+    int muteSamplesLeft = 0;
+    int fadeSamplesDone = 0;
+    float fadeGain = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AmpProcessor)
 };

@@ -153,7 +153,7 @@ void TubeAmp::runChain (double* samples, int count, FilterInput&& filterInput) n
 
             const double g = v * gain;
             const double p = g + 1.5 * presence.processHighPass (g);
-            const auto sides = power.process<false> (DoublePair::of (p - 27.01, -27.0 - p), bothOn);
+            const auto sides = power.process<false> (DoublePair::of (p + pushBias, pullBias - p), bothOn);
             samples[m] = (sides.lane0() - sides.lane1()) * outputScale;
         }
 
@@ -223,6 +223,17 @@ void TubeAmp::process (double* samples, int frames)
     {
         runChain (samples, count, [filter] (double& x) { if (filter != nullptr) filter->process (x); });
     }
+}
+
+void TubeAmp::settle() noexcept
+{
+    // Stage by stage in signal order: a silent preamp hands on nothing (its coupling passes no
+    // DC), the power sides sit at their bias.
+    for (int i = 0; i < std::clamp (preampStageCount, 1, maxPreampStages); ++i)
+        preampStages[(size_t) i].settle (0.0);
+
+    powerStageA.settle (pushBias);
+    powerStageB.settle (pullBias);
 }
 
 std::unique_ptr<InputFilter> TubeAmp::exchangeInputFilter (std::unique_ptr<InputFilter> newFilter) noexcept

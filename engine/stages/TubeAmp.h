@@ -24,6 +24,13 @@ public:
     void process (double* samples, int frames) override;
     void update() override;
 
+    // Brings every stage to the state a silent input leaves it in, so that silence in gives
+    // silence out from the first sample on.
+    void settle() noexcept;
+
+    // The push and pull sides' inputs at rest.
+    static constexpr double pushBias = -27.01, pullBias = -27.0;
+
     // Installs a new input filter and hands back the one it replaces (to be released by the caller).
     std::unique_ptr<InputFilter> exchangeInputFilter (std::unique_ptr<InputFilter> newFilter) noexcept;
 

@@ -1,6 +1,7 @@
 #include "TubeStage.h"
 
 #include <algorithm>
+#include <cmath>
 
 TubeStage::Setup TubeStage::makeSetup (int type, double vp, double cathode, double restVoltage, double plate,
                                        double lowPassFbk, int stageRate) noexcept
@@ -48,6 +49,26 @@ void TubeStage::setFeedback (bool on, double frequency) noexcept
 
     if (on)
         feedbackLowPass.setLowPass (frequency, rate);
+}
+
+void TubeStage::settle (double input) noexcept
+{
+    // A second of samples at most; the feedback loops settle within milliseconds.
+    const int limit = std::max (1, rate);
+    double previous = lastOutput;
+
+    for (int i = 0; i < limit; ++i)
+    {
+        process (input);
+        const double change = std::abs (lastOutput - previous);
+        previous = lastOutput;
+
+        if (i > 16 && change <= 1.0e-13 * std::max (1.0, std::abs (lastOutput)))
+            break;
+    }
+
+    couplingHighPass.x1 = lastOutput + 1.0e-23;
+    couplingHighPass.y1 = 0.0;
 }
 
 void TubeStage::setTubeType (int type) noexcept

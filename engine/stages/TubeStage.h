@@ -130,6 +130,10 @@ public:
         return y;
     }
 
+    // Runs the stage on a constant input until its output holds still, then sets the coupling
+    // high-pass to its steady state (no output).
+    void settle (double input) noexcept;
+
     void setTubeType (int type) noexcept;
 
     int tubeType = 0;

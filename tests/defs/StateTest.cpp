@@ -590,3 +590,29 @@ TEST (CabinetAtStartUp, AStateNamingAnUnusableCabinetSoundsLikeAFactoryCabinet)
         EXPECT_NEAR (level.second, c.expected.second, 0.25f * c.expected.second) << c.what;
     }
 }
+
+// A restore hands the stages only what it changes: the same state (or none) nothing, so no mute
+// and no response loaded again; another factory cabinet the cabinet stage alone; another amp
+// model every stage, whereupon the amp mutes. Switching the cabinet off is the block's bypass.
+TEST (StateHandOver, ARestoreReachesOnlyTheStagesItChanges)
+{
+    TorvoAudioProcessor processor;
+    processor.setRateAndBufferSizeDetails (48000.0, 256);
+    processor.prepareToPlay (48000.0, 256);
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+
+    const auto cabinet = [&] (const char* attribute, int value)
+    {
+        return editedState (saved, [=] (juce::XmlElement& xml) { xml.getChildByName ("CabIR")->setAttribute (attribute, value); });
+    };
+
+    expectRestoreEffects (processor, saved, {
+        { "the same state", saved, {} },
+        { "bytes that hold no state", juce::MemoryBlock ("none", 4), {} },
+        { "another factory cabinet", cabinet ("selectedFactoryIr", 2), { false, false, true } },
+        { "the cabinet off", cabinet ("cabIrOn", 0), {} },
+        { "another amp model", editedState (saved, [] (juce::XmlElement& xml) { xml.setAttribute ("AmpNr", 1); }),
+          { true, true, true } },
+    });
+}

@@ -4,9 +4,15 @@
 #include "EditionSettings.h"
 #include "Parameters.h"
 #include "TorvoAudioProcessor.h"
+#include "stages/AmpIr.h"
+#include "stages/AmpProcessor.h"
+#include "stages/CabSimIr.h"
 
+#include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_cryptography/juce_cryptography.h>
+
+#include <cmath>
 
 juce::String encipherDefinition (const juce::String& xmlText, const juce::String& key)
 {
@@ -130,4 +136,69 @@ juce::File writeCabinetWav (const juce::File& file, int numSamples, double sampl
         writer->writeFromAudioSampleBuffer (click, 0, numSamples);
 
     return file;
+}
+
+namespace
+{
+    // Restores `state`, plays one block of a sine and looks; then plays until every stage has settled.
+    RestoreEffect restoreWhilePlaying (TorvoAudioProcessor& processor, const juce::MemoryBlock& state)
+    {
+        juce::AudioBuffer<float> block (2, processor.getBlockSize());
+        juce::MidiBuffer midi;
+
+        const auto play = [&]
+        {
+            for (int i = 0; i < block.getNumSamples(); ++i)
+                block.setSample (0, i, 0.25f * std::sin (0.05f * (float) i));
+            processor.processBlock (block, midi);
+        };
+
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+        play();
+
+        RestoreEffect effect;
+
+        for (auto* node : processor.getAmpGraph().getNodes())
+        {
+            if (auto* amp = dynamic_cast<AmpProcessor*> (node->getProcessor()))
+                effect.ampMutes = amp->changeState.load() != 0;
+            else if (auto* ampResponse = dynamic_cast<AmpIr*> (node->getProcessor()))
+                effect.ampResponseReloads = ! ampResponse->isSettled();
+            else if (auto* cabinet = dynamic_cast<CabSimIr*> (node->getProcessor()))
+                effect.cabinetReloads = ! cabinet->isSettled();
+        }
+
+        for (int i = 0; i < 1000 && ! processor.haveStagesSettled(); ++i)
+            play();
+
+        return effect;
+    }
+}
+
+juce::MemoryBlock editedState (const juce::MemoryBlock& state, const std::function<void (juce::XmlElement&)>& edit)
+{
+    auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    juce::MemoryBlock block;
+
+    if (xml != nullptr)
+    {
+        edit (*xml);
+        juce::AudioProcessor::copyXmlToBinary (*xml, block);
+    }
+
+    return block;
+}
+
+void expectRestoreEffects (TorvoAudioProcessor& processor, const juce::MemoryBlock& saved,
+                           const std::vector<RestoreCase>& cases)
+{
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        restoreWhilePlaying (processor, saved);
+        const auto effect = restoreWhilePlaying (processor, c.state);
+        EXPECT_EQ (effect.ampMutes, c.expected.ampMutes);
+        EXPECT_EQ (effect.ampResponseReloads, c.expected.ampResponseReloads);
+        EXPECT_EQ (effect.cabinetReloads, c.expected.cabinetReloads);
+    }
 }

@@ -4,9 +4,11 @@
 #include "SoundSettings.h"
 
 #include <juce_core/juce_core.h>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 // Enciphers definition XML the way the edition's definition resources are made.
 juce::String encipherDefinition (const juce::String& xmlText, const juce::String& key);
@@ -49,3 +51,25 @@ juce::File homeFile (const juce::String& relativePath);
 
 // Writes a mono PCM WAV: a decaying click of numSamples samples (none: a header without samples).
 juce::File writeCabinetWav (const juce::File& file, int numSamples = 480, double sampleRate = 48000.0, int bits = 24);
+
+// What the stages of a prepared processor do in the block after a state restore: whether the amp
+// stage mutes, and which impulse-response stages take a response again.
+struct RestoreEffect
+{
+    bool ampMutes = false, ampResponseReloads = false, cabinetReloads = false;
+};
+
+struct RestoreCase
+{
+    const char* name;
+    juce::MemoryBlock state;
+    RestoreEffect expected;
+};
+
+// The state with an edit of its XML.
+juce::MemoryBlock editedState (const juce::MemoryBlock& state, const std::function<void (juce::XmlElement&)>& edit);
+
+// For each case in turn on the prepared processor: back to `saved` until every stage has
+// settled, then the case's state restored while a sine plays; expects the case's effect.
+void expectRestoreEffects (TorvoAudioProcessor& processor, const juce::MemoryBlock& saved,
+                           const std::vector<RestoreCase>& cases);

@@ -307,3 +307,33 @@ TEST (Presets, AFailedWriteIsReported)
 
     folder.deleteFile();
 }
+
+// A restore hands the stages only what it changes: the same state nothing, so no mute and no
+// response loaded again; a user cabinet file of the current model the cabinet stage alone;
+// another amp model every stage, whereupon the amp mutes. The cabinet position takes effect
+// through the block's bypass.
+TEST (State, ARestoreReachesOnlyTheStagesItChanges)
+{
+    TorvoAudioProcessor processor;
+    prepare (processor);
+    const auto saved = stateOf (processor);
+    const auto userFile = writeCabinetWav (homeFile ("Music/user cab.wav"), 2400);
+
+    // The user file comes last: a state without it leaves the model's file in place.
+    expectRestoreEffects (processor, saved, {
+        { "the same state", saved, {} },
+        { "no cabinet", editedState (saved, [] (juce::XmlElement& xml)
+          {
+              if (auto* position = xml.getChildByAttribute ("id", "cabSim_type"))
+                  position->setAttribute ("value", 2.0);
+          }), {} },
+        { "another amp model", editedState (saved, [] (juce::XmlElement& xml) { xml.setAttribute ("AmpNr", 1); }),
+          { true, true, true } },
+        { "the user's cabinet file", editedState (saved, [&] (juce::XmlElement& xml)
+          {
+              xml.createNewChildElement ("CustomCabIr")->setAttribute ("fileName", userFile.getFullPathName());
+          }), { false, false, true } },
+    });
+
+    userFile.deleteFile();
+}

@@ -28,19 +28,19 @@ namespace
         setParameter (processor, "master", 0.8f);
     }
 
-    // Runs silent blocks until the amp stage's mute (on the clock) and the loads are over.
+    // Runs silent blocks until every stage has settled (responses in place, no change fading in).
     void settle (TorvoAudioProcessor& processor, int blockSize)
     {
         juce::AudioBuffer<float> buffer (2, juce::jmax (1, blockSize));
         juce::MidiBuffer midi;
-        const auto until = juce::Time::getMillisecondCounterHiRes() + 400.0;
 
-        while (juce::Time::getMillisecondCounterHiRes() < until)
+        for (int i = 0; i < 4000 && (i == 0 || ! processor.haveStagesSettled()); ++i)
         {
             buffer.clear();
             processor.processBlock (buffer, midi);
-            juce::Thread::sleep (5);
         }
+
+        ASSERT_TRUE (processor.haveStagesSettled());
     }
 }
 

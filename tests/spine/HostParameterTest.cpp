@@ -66,13 +66,10 @@ TEST (HostParameter, AValueThatIsNotFiniteNeverReachesTheOutputAndTheSoundComesB
     processor.prepareToPlay (rate, blockSize);
 
     Player player (processor);
-    const auto until = juce::Time::getMillisecondCounterHiRes() + 400.0;   // past the amp stage's mute
 
-    while (juce::Time::getMillisecondCounterHiRes() < until)
-    {
+    // The guitar plays, every stage settled.
+    for (int i = 0; i < 4000 && (i < 20 || ! processor.haveStagesSettled()); ++i)
         ASSERT_TRUE (player.play (1));
-        juce::Thread::sleep (2);
-    }
 
     const float bad[] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                         -std::numeric_limits<float>::infinity() };

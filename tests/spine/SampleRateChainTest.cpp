@@ -33,8 +33,7 @@ namespace
         std::vector<double> bands;
     };
 
-    // Silent blocks until every stage has settled: responses load on their own threads and the
-    // amp stage's mute runs on the clock.
+    // Silent blocks until every stage has settled: responses load on their own threads.
     void settle (TorvoAudioProcessor& processor)
     {
         juce::AudioBuffer<float> buffer (2, blockSize);

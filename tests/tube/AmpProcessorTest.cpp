@@ -1,4 +1,4 @@
-#include "ClockedAmp.h"
+#include "AmpProcessor.h"
 #include "InputFilterClean.h"
 #include "InputFilterCrunch.h"
 #include "InputFilterHighGain.h"
@@ -69,7 +69,7 @@ namespace
         }
 
         std::atomic<float> master { 0.5f }, drive { 1.0f };
-        ClockedAmp amp;
+        AmpProcessor amp;
         int blockSize;
         long long phase = 0;
         bool lastBlockCleared = false;
@@ -201,91 +201,133 @@ TEST (AmpProcessor, DefinitionReachesTheTubeModel)
     }
 }
 
-TEST (AmpProcessor, AmpChangeGuardMutesFor200MsThenFadesInOverOneBlock)
+TEST (AmpProcessor, PlaysFromTheFirstBlockWhereNothingChangesTheSound)
 {
-    Rig muted (makeDefinition());
-    Rig reference (makeDefinition());  // same signal; its mute ends at once
+    // A fresh stage sounds at once.
+    Rig fresh (makeDefinition());
+    EXPECT_FALSE (allZero (fresh.block()));
+    EXPECT_TRUE (fresh.amp.isSettled());
 
-    auto step = [&] (std::uint32_t mutedNow)
+    // The definition it holds handed over again, or an equal one: not a sample changes.
+    auto held = makeDefinition();
+    Rig untouched (held), handed (held);
+
+    for (int b = 0; b < 60; ++b)
     {
-        muted.amp.now = mutedNow;
-        reference.amp.now = mutedNow == 1000 ? 1000 : 1000000;
-        return std::make_pair (muted.block(), reference.block());
+        if (b == 3)
+            handed.amp.setSoundSettings (held);
+        if (b == 20)
+            handed.amp.setSoundSettings (makeDefinition());
+
+        ASSERT_EQ (handed.block(), untouched.block()) << "block " << b;
+    }
+
+    // Preparing again, at the same rate or another, plays at once.
+    for (const double rate : { 48000.0, 48000.0, 96000.0 })
+    {
+        handed.amp.setPlayConfigDetails (1, 1, rate, 256);
+        handed.amp.prepareToPlay (rate, 256);
+        EXPECT_FALSE (allZero (handed.block())) << rate;
+        EXPECT_TRUE (handed.amp.isSettled()) << rate;
+    }
+}
+
+TEST (AmpProcessor, AChangeWhilePlayingMutesExactly200MsOfSamplesThenFadesInOverOneBlock)
+{
+    struct Case
+    {
+        double rate;
+        int preparedBlock;
+        std::vector<int> blocks; // sizes, repeated
     };
 
-    // Preparing armed the guard: the first block is cleared and starts the mute.
-    auto [first, firstRef] = step (1000);
-    EXPECT_TRUE (muted.lastBlockCleared);
-    EXPECT_TRUE (allZero (first));
-    EXPECT_EQ (muted.amp.changeState.load(), 2);
-    EXPECT_EQ (muted.amp.muteStartMs.load(), 1000u);
+    const Case cases[] = {
+        { 48000.0, 256, { 256 } },                     // the mute ends inside a block
+        { 96000.0, 64, { 64 } },                       // ... or on a block boundary
+        { 44100.0, 512, { 1, 512, 7, 300, 16, 511 } }, // a host's uneven blocks
+    };
 
-    for (std::uint32_t t : { 1001u, 1100u, 1199u })
-        EXPECT_TRUE (allZero (step (t).first)) << t;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string ((int) c.rate) + " Hz, prepared for " + std::to_string (c.preparedBlock));
 
-    auto [fade, plain] = step (1200);
-    EXPECT_EQ (muted.amp.changeState.load(), 0);
+        // The reference takes the same change and is let out of its mute after the block that
+        // took it: the mute touches only the output, so from there on it shows what the muted
+        // stage holds back.
+        Rig muted (makeDefinition(), c.rate, c.preparedBlock);
+        Rig reference (makeDefinition(), c.rate, c.preparedBlock);
+        const int muteSamples = (int) std::lround (c.rate * 0.2);
+        EXPECT_EQ (muted.amp.getMuteSamples(), muteSamples);
+        EXPECT_EQ (muted.amp.getFadeSamples(), c.preparedBlock);
 
-    const int n = (int) fade.size();
-    EXPECT_EQ (fade[0], 0.0f);
-    ASSERT_GT (std::abs (plain.back()), 1.0e-4f);
-    EXPECT_NEAR (fade.back(), plain.back() * (float) (n - 1) / (float) n, 1.0e-6f);
-    EXPECT_NEAR (fade[(size_t) n / 2], plain[(size_t) n / 2] * 0.5f, 1.0e-6f);
+        std::vector<float> out, ref;
+        int changeAt = -1;
 
-    auto [after, afterRef] = step (1300);
-    EXPECT_EQ (after, afterRef);
-    EXPECT_FALSE (allZero (after));
+        for (size_t b = 0; out.size() < (size_t) (2 * muteSamples + 4 * c.preparedBlock); ++b)
+        {
+            if (b == 5)
+            {
+                changeAt = (int) out.size();
+                muted.amp.setSoundSettings (makeDefinition (3));
+                reference.amp.setSoundSettings (makeDefinition (3));
+                EXPECT_FALSE (muted.amp.isSettled());
+            }
+
+            const int n = c.blocks[b % c.blocks.size()];
+            const auto o = muted.block (440.0, 0.2f, n);
+            const auto r = reference.block (440.0, 0.2f, n);
+
+            if (b == 5)
+                reference.amp.changeState = 0;
+
+            out.insert (out.end(), o.begin(), o.end());
+            ref.insert (ref.end(), r.begin(), r.end());
+        }
+
+        // Silence for exactly 200 ms from the first sample of the block that took the change.
+        const auto end = (size_t) (changeAt + muteSamples);
+        EXPECT_FALSE (allZero ({ out.begin(), out.begin() + changeAt }));
+        EXPECT_TRUE (allZero ({ out.begin() + changeAt, out.begin() + (long) end }));
+
+        // Then a linear rise from 0 over one prepared block, whatever the blocks are.
+        const float step = 1.0f / (float) c.preparedBlock;
+        float gain = 0.0f;
+
+        for (size_t k = end; k < end + (size_t) c.preparedBlock; ++k, gain += step)
+            ASSERT_NEAR (out[k], ref[k] * gain, 1.0e-6f) << "fade sample " << k - end;
+
+        const auto after = (long) end + c.preparedBlock;
+        EXPECT_GT (*std::max_element (ref.begin() + (long) end, ref.begin() + after), 1.0e-3f);
+        EXPECT_TRUE (std::equal (out.begin() + after, out.end(), ref.begin() + after));
+        EXPECT_TRUE (muted.amp.isSettled());
+    }
 }
 
 TEST (AmpProcessor, ChangeInsideTheMuteRestartsIt)
 {
     Rig rig (makeDefinition());
-    rig.amp.now = 5000;
-    rig.block();                            // cleared, mute from 5000
-    rig.amp.now = 5150;
+    const int mute = rig.amp.getMuteSamples();
+    rig.run (4);
+
     rig.amp.setSoundSettings (makeDefinition (3));
-    EXPECT_EQ (rig.amp.changeState.load(), 1);
-    EXPECT_TRUE (allZero (rig.block()));    // cleared again, mute now from 5150
-    EXPECT_EQ (rig.amp.muteStartMs.load(), 5150u);
+    auto out = rig.run (20);                     // 20 of the 37.5 blocks of the mute
+    rig.amp.setSoundSettings (makeDefinition (1));
+    const auto more = rig.run (60);
+    out.insert (out.end(), more.begin(), more.end());
 
-    rig.amp.now = 5300;
-    EXPECT_TRUE (allZero (rig.block()));    // would have faded in without the restart
-    rig.amp.now = 5350;
-    EXPECT_FALSE (allZero (rig.block()));
-    EXPECT_EQ (rig.amp.changeState.load(), 0);
-
-    // Preparing again at the same rate re-applies the definition and mutes again.
-    rig.amp.prepareToPlay (48000.0, 256);
-    EXPECT_TRUE (allZero (rig.block()));
-    EXPECT_EQ (rig.amp.changeState.load(), 2);
-}
-
-TEST (AmpProcessor, MuteSurvivesTheClockWrappingAround)
-{
-    Rig rig (makeDefinition());
-    rig.amp.now = 0xffffff00u;
-    rig.block();
-    rig.amp.now = 0x00000010u;              // 272 ms later, past the wrap
-    EXPECT_FALSE (allZero (rig.block()));
-
-    rig.amp.setSoundSettings (makeDefinition());
-    rig.amp.now = 0xffffffa0u;
-    rig.block();
-    rig.amp.now = 0x00000010u;              // only 112 ms later
-    EXPECT_TRUE (allZero (rig.block()));
+    // Silent until 200 ms after the block that took the second change, then the fade-in.
+    const auto end = (long) (20 * rig.blockSize + mute);
+    EXPECT_TRUE (allZero ({ out.begin(), out.begin() + end + 1 }));
+    EXPECT_FALSE (allZero ({ out.begin() + end, out.begin() + end + rig.blockSize }));
+    EXPECT_TRUE (rig.amp.isSettled());
 }
 
 TEST (AmpProcessor, BlocksLargerThanTheWorkBufferAreProcessedWhole)
 {
     Rig small (makeDefinition(), 48000.0, 64);
     Rig reference (makeDefinition(), 48000.0, 20000);
-    small.amp.now = reference.amp.now = 100000;
     small.block (440.0, 0.2f, 20000);
     reference.block (440.0, 0.2f, 20000);
-    small.amp.now = reference.amp.now = 200000;
-    small.block (440.0, 0.2f, 20000);
-    reference.block (440.0, 0.2f, 20000);
-    small.amp.now = reference.amp.now = 300000;
 
     const auto a = small.block (440.0, 0.2f, 20000);
     const auto b = reference.block (440.0, 0.2f, 20000);
@@ -302,9 +344,6 @@ TEST (AmpProcessor, SineShowsGrowingHarmonicsNoDcAndNoAliasing)
     {
         Rig rig (makeDefinition(), rate, 512);
         rig.master = master;
-        rig.amp.now = 1000;
-        rig.block (frequency, amplitude);
-        rig.amp.now = 2000;
         return rig.run (300, frequency, amplitude);  // 3.2 s, the last 2^14 samples analysed
     };
 

@@ -1,7 +1,6 @@
 // The amp model stage sounds the same at every device rate: every amp model of the edition the
 // program links, driven by the guitar through its drive gain, at 44100 to 192000 Hz against
 // 48000 Hz (the model runs at 176400 or 192000 Hz at each of them).
-#include "ClockedAmp.h"
 #include "AmpCollection.h"
 #include "AmpProcessor.h"
 
@@ -22,7 +21,7 @@ namespace
     Measurement measure (const std::shared_ptr<SoundSettings>& definition, double rate, float driveKnob, float masterKnob)
     {
         std::atomic<float> master { masterKnob }, drive { driveKnob };
-        ClockedAmp amp (definition);
+        AmpProcessor amp (definition);
         amp.setPlayConfigDetails (1, 1, rate, blockSize);
         amp.masterValue = &master;
         amp.driveValue = &drive;
@@ -39,10 +38,9 @@ namespace
             juce::AudioBuffer<float> block (signal.getArrayOfWritePointers(), 1, start,
                                             juce::jmin (blockSize, signal.getNumSamples() - start));
             amp.processBlock (block, midi);
-            amp.now += AmpProcessor::muteMs;   // the mute and fade-in take the first two blocks
         }
 
-        // From 50 ms on, past the mute and the coupling filters' start.
+        // From 50 ms on, past the filters' start.
         const auto from = (int) (0.05 * rate);
         const auto n = signal.getNumSamples() - from;
         return { SignalMeasure::rmsDecibels (signal, from, n), SignalMeasure::thirdOctaveLevels (signal, from, n, rate) };
@@ -74,5 +72,39 @@ TEST (AmpRate, EveryAmpModelHasTheSameLevelAndToneAtEveryRate)
                     if (reference.bands[b] > loudest - 30.0)
                         EXPECT_NEAR (result.bands[b], reference.bands[b], 1.0) << SignalMeasure::thirdOctaveCentres()[b] << " Hz";
             }
+        }
+}
+
+// Prepared, the model starts from the state a silent input leaves it in: a fresh instance or a
+// new rate gives no thump of its own, and the guitar sounds from the first sample.
+TEST (AmpRate, EveryAmpModelIsSilentForSilenceFromTheFirstSample)
+{
+    AmpCollection collection;
+    collection.loadAmps();
+    ASSERT_FALSE (collection.amps.empty());
+
+    for (const auto& definition : collection.amps)
+        for (const auto rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+        {
+            SCOPED_TRACE (definition->name.toStdString() + " at " + std::to_string ((int) rate) + " Hz");
+            std::atomic<float> master { 1.0f }, drive { 1.0f };
+            AmpProcessor amp (definition);
+            amp.setPlayConfigDetails (1, 1, rate, blockSize);
+            amp.masterValue = &master;
+            amp.driveValue = &drive;
+            amp.prepareToPlay (rate, blockSize);
+
+            juce::AudioBuffer<float> silence (1, (int) rate);
+            silence.clear();
+            juce::MidiBuffer midi;
+
+            for (int start = 0; start < silence.getNumSamples(); start += blockSize)
+            {
+                juce::AudioBuffer<float> block (silence.getArrayOfWritePointers(), 1, start,
+                                                juce::jmin (blockSize, silence.getNumSamples() - start));
+                amp.processBlock (block, midi);
+            }
+
+            EXPECT_LT (silence.getMagnitude (0, 0, silence.getNumSamples()), 1.0e-9f);
         }
 }

@@ -2,7 +2,6 @@
 // of the edition the program links, and the overdrive, on a hot guitar signal at several knob
 // settings, rates and block sizes. What the engine does to run them faster must stay below
 // -80 dB of the signal.
-#include "ClockedAmp.h"
 #include "AmpCollection.h"
 #include "ReferenceModels.h"
 #include "TestSignals.h"
@@ -73,7 +72,7 @@ namespace
     }
 
     // The signal through the drive gain into the amp stage, block by block; the reference runs
-    // the same input. The first two blocks are the stage's mute and fade-in.
+    // the same input. The stage plays from its first block.
     void compareAmp (const std::shared_ptr<SoundSettings>& definition, RateCase rc, Setting knob)
     {
         SCOPED_TRACE (definition->name.toStdString() + " at " + std::to_string ((int) rc.rate) + " Hz, block "
@@ -81,7 +80,7 @@ namespace
                       + std::to_string (knob.master));
 
         std::atomic<float> master { knob.master }, drive { knob.drive };
-        ClockedAmp amp (definition);
+        AmpProcessor amp (definition);
         amp.setPlayConfigDetails (1, 1, rc.rate, rc.block);
         amp.masterValue = &master;
         amp.driveValue = &drive;
@@ -108,11 +107,10 @@ namespace
             float* data = out.data() + start;
             juce::AudioBuffer<float> block (&data, 1, n);
             amp.processBlock (block, midi);
-            amp.now += AmpProcessor::muteMs;
             reference.processBlock (ref.data() + start, n, knob.master, knob.drive);
         }
 
-        EXPECT_LT (residualDecibels (out, ref, (size_t) (2 * rc.block)), maxResidualDecibels);
+        EXPECT_LT (residualDecibels (out, ref, 0), maxResidualDecibels);
     }
 }
 

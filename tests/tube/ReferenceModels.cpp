@@ -42,11 +42,12 @@ namespace Reference
         rk = s.rk;
         vk0 = s.vk0;
         rp = s.rp;
+        lastOutput = s.lastOutput;
         feedbackOff = s.feedbackOff;
         couplingOff = s.couplingOff;
-        inputLowPass.take (s.inputLowPass);
-        feedbackLowPass.take (s.feedbackLowPass);
-        couplingHighPass.take (s.couplingHighPass);
+        inputLowPass.takeWithState (s.inputLowPass);
+        feedbackLowPass.takeWithState (s.feedbackLowPass);
+        couplingHighPass.takeWithState (s.couplingHighPass);
     }
 
     double Stage::process (double x)

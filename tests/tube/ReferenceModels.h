@@ -9,8 +9,8 @@
 
 // The model stages' arithmetic as first written: per sample, in double precision, the
 // anti-alias cascades in direct form II over a zero-order-hold upsampled block. Configured from
-// a prepared production stage, so that both run the same coefficients; the engine's output is
-// compared with it.
+// a prepared production stage, so that both run the same coefficients from the same state; the
+// engine's output is compared with it.
 namespace Reference
 {
     struct OnePole
@@ -18,6 +18,7 @@ namespace Reference
         double y1 = 0.0, x1 = 0.0, b0 = 0.0, b1 = 0.0, a1 = 0.0;
 
         void take (const FirstOrderFilter& f) { b0 = f.b0; b1 = f.b1; a1 = f.a1; }
+        void takeWithState (const FirstOrderFilter& f) { take (f); x1 = f.x1; y1 = f.y1; }
 
         double process (double x)
         {

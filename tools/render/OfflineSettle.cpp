@@ -1,7 +1,6 @@
 #include "OfflineSettle.h"
 
 #include "TorvoAudioProcessor.h"
-#include "stages/AmpProcessor.h"
 
 bool OfflineSettle::run (TorvoAudioProcessor& processor, int blockSize, double timeoutSeconds)
 {
@@ -15,7 +14,6 @@ bool OfflineSettle::run (TorvoAudioProcessor& processor, int blockSize, double t
     };
 
     processSilence();
-    juce::Thread::sleep ((int) AmpProcessor::muteMs + 50);
 
     const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutSeconds * 1000.0;
 
