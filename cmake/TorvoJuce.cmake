@@ -70,3 +70,9 @@ file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/torvo_juce_usage.cmake CONTENT
 "set(TORVO_JUCE_USAGE_INCLUDES \"$<TARGET_PROPERTY:torvo_juce,INCLUDE_DIRECTORIES>\")
 set(TORVO_JUCE_USAGE_DEFINITIONS \"$<TARGET_PROPERTY:torvo_juce,COMPILE_DEFINITIONS>\")
 ")
+
+# JUCE's headers and settings without the library, for objects that several programs take.
+add_library(torvo_juce_headers INTERFACE)
+target_include_directories(torvo_juce_headers INTERFACE $<TARGET_PROPERTY:torvo_juce,INTERFACE_INCLUDE_DIRECTORIES>)
+target_compile_definitions(torvo_juce_headers INTERFACE $<TARGET_PROPERTY:torvo_juce,INTERFACE_COMPILE_DEFINITIONS>)
+target_link_libraries(torvo_juce_headers INTERFACE juce::juce_recommended_config_flags)
