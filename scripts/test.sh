@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every test: the concurrency tests under
 # ThreadSanitizer, the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, then
-# the whole suite in the release build. TORVO_SANITIZERS=0 runs the release suite alone.
+# the whole suite in the release build. TORVO_SANITIZERS=0 runs the release suite alone. The
+# sanitizer builds go beside the release build ($TORVO_BUILD_DIR-tsan, -asan).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TORVO_BUILD_DIR:-$here/build}"
@@ -25,18 +26,18 @@ if [ "${TORVO_SANITIZERS:-1}" != "0" ]; then
                -DTORVO_PREBUILT_RESOURCES="$build/resources" -DTORVO_PREBUILT_RESOURCE_TABLES="$build")
 
     # ThreadSanitizer, JUCE instrumented too: the programs of the tests labelled "concurrency".
-    TORVO_BUILD_DIR="$here/build-tsan" TORVO_BUILD_TARGETS="torvo_graph_concurrency_tests torvo_defs_tests torvo_kelpin_tests" \
+    TORVO_BUILD_DIR="$build-tsan" TORVO_BUILD_TARGETS="torvo_graph_concurrency_tests torvo_defs_tests torvo_kelpin_tests" \
         bash "$here/scripts/build.sh" "${sanitized[@]}" -DTORVO_SANITIZE=thread
-    "$here/build-tsan/tests/graph/torvo_graph_concurrency_tests"
-    "$here/tests/editor/run-with-display.sh" "$here/build-tsan/tests/defs/torvo_defs_tests"
-    "$here/build-tsan/tests/kelpin/torvo_kelpin_tests"
+    "$build-tsan/tests/graph/torvo_graph_concurrency_tests"
+    "$here/tests/editor/run-with-display.sh" "$build-tsan/tests/defs/torvo_defs_tests"
+    "$build-tsan/tests/kelpin/torvo_kelpin_tests"
 
     # AddressSanitizer and UndefinedBehaviorSanitizer on our code: the whole suite, its programs
     # linking the release build's compiled test sources and JUCE library.
-    TORVO_BUILD_DIR="$here/build-asan" bash "$here/scripts/build.sh" "${sanitized[@]}" \
+    TORVO_BUILD_DIR="$build-asan" bash "$here/scripts/build.sh" "${sanitized[@]}" \
         -DTORVO_SANITIZE=address,undefined -DTORVO_SANITIZE_JUCE=OFF -DTORVO_PREBUILT_JUCE="$build" \
         -DTORVO_PREBUILT_TEST_OBJECTS="$build"
-    run_suite "$here/build-asan"
+    run_suite "$build-asan"
 fi
 
 run_suite "$build"
