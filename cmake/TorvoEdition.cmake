@@ -1,7 +1,8 @@
 # Our code is built once as object libraries; a deliverable, test or tool takes one edition
-# with the shared engine and editor objects, then JUCE's static library.
+# with the shared engine and editor objects, then the engine's signal-processing library and
+# JUCE's static library.
 function(torvo_link_edition target edition)
-    set(parts torvo_edition_${edition} torvo_editor torvo_engine torvo_ffmeters torvo_dspfilters)
+    set(parts torvo_edition_${edition} torvo_editor torvo_engine torvo_tube_model torvo_ffmeters torvo_dspfilters)
     if(TARGET torvo_resources_${edition})
         list(APPEND parts torvo_resources_${edition})
     endif()

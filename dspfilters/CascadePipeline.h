@@ -1,12 +1,10 @@
 #pragma once
 
 #include "ChebyIILowPass.h"
+#include "../engine/dsp/SimdSwitches.h"
 
-#if defined(__SSE2__) || defined(_M_X64)
+#if TORVO_SSE2
  #include <emmintrin.h>
- #define TORVO_CASCADE_SSE2 1
-#else
- #define TORVO_CASCADE_SSE2 0
 #endif
 
 #include <algorithm>
@@ -98,7 +96,7 @@ private:
         std::fill (std::begin (a2), std::end (a2), 0.0f);
     }
 
-   #if TORVO_CASCADE_SSE2
+   #if TORVO_SSE2
     using Vec = __m128;
     static Vec load (const float* p) noexcept              { return _mm_loadu_ps (p); }
     static void store (float* p, Vec v) noexcept           { _mm_storeu_ps (p, v); }

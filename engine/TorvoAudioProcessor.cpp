@@ -20,7 +20,9 @@
 #include <iostream>
 #include <limits>
 
-#if defined (__SSE2__) || defined (_M_X64) || defined (_M_AMD64)
+#include "dsp/SimdSwitches.h"
+
+#if TORVO_SSE2
  #include <emmintrin.h>
 #endif
 
@@ -65,7 +67,7 @@ namespace
         constexpr std::uint32_t exponent = 0x7f800000u;
         int i = 0;
 
-       #if defined (__SSE2__) || defined (_M_X64) || defined (_M_AMD64)
+       #if TORVO_SSE2
         const auto mask = _mm_set1_epi32 ((int) exponent);
         auto found = _mm_setzero_si128();
 

@@ -76,12 +76,3 @@ namespace
 
 BENCHMARK (fullChain)->ArgsProduct ({ { 44100, 48000, 96000 }, { 32, 64, 256, 1024 } })->Unit (benchmark::kMicrosecond)->MinTime (1.0);
 BENCHMARK (silenceAfterBurst)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond)->MinTime (1.0);
-
-int main (int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -211,12 +211,3 @@ BENCHMARK (delay)->ArgsProduct ({ { 32, 256 }, { 48000, 96000 } })->Unit (benchm
 BENCHMARK (juceConvolution)->ArgsProduct ({ { 480, 2400, 24000 }, { 32, 256 } })->Unit (benchmark::kMicrosecond)->MinTime (0.5);
 BENCHMARK (partitionedConvolution)->ArgsProduct ({ { 480, 2400, 24000 }, { 32, 256 } })->Unit (benchmark::kMicrosecond)->MinTime (0.5);
 BENCHMARK (reverb)->Arg (32)->Arg (256)->Unit (benchmark::kMicrosecond)->MinTime (0.5);
-
-int main (int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -1,9 +1,9 @@
 #include "IrRateCorrection.h"
 
 #include "ImpulseResponseLoader.h"
+#include "SingleFrequencyDft.h"
 
 #include <cmath>
-#include <complex>
 
 namespace
 {
@@ -21,19 +21,7 @@ namespace
         for (int k = 0; k < numFrequencies; ++k)
         {
             const auto hz = juce::jmin (100.0 * std::pow (50.0, (double) k / (numFrequencies - 1)), 0.5 * rate);
-            const auto step = std::polar (1.0, -juce::MathConstants<double>::twoPi * hz / rate);
-            std::complex<double> rotor (1.0, 0.0), value (0.0, 0.0);
-
-            for (int n = 0; n < numSamples; ++n)
-            {
-                value += (double) data[n] * rotor;
-                rotor *= step;
-
-                if ((n & 1023) == 1023)
-                    rotor /= std::abs (rotor);
-            }
-
-            sum += std::norm (value);
+            sum += std::norm (SingleFrequencyDft::of (data, numSamples, hz, rate));
         }
 
         return sum / numFrequencies;

@@ -1,18 +1,13 @@
 #include "PartitionedResponse.h"
+#include "SimdSwitches.h"
 
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
 
-#if defined (__GNUC__) && (defined (__x86_64__) || defined (__i386__))
- #define TORVO_MAC_DISPATCH 1
-#else
- #define TORVO_MAC_DISPATCH 0
-#endif
-
 namespace
 {
-#if defined (__GNUC__)
+#if TORVO_VECTOR_TYPES
     typedef float Lanes4 __attribute__ ((vector_size (16)));
     typedef float Lanes8 __attribute__ ((vector_size (32)));
 
@@ -106,7 +101,7 @@ namespace
     }
 #endif
 
-#if TORVO_MAC_DISPATCH
+#if TORVO_AVX_DISPATCH
     __attribute__ ((target ("avx"))) void sumProductsAvx (const PartitionedResponse::ProductSum& s) noexcept
     {
         sumProductsIn<Lanes8> (s);
@@ -311,7 +306,7 @@ void PartitionedResponse::sumProducts (const ProductSum& s) noexcept
 {
     jassert (s.numSlots % 16 == 0 && s.xLast != nullptr && s.hLast != nullptr && s.dest != nullptr);
 
-#if TORVO_MAC_DISPATCH
+#if TORVO_AVX_DISPATCH
     if (hasAvx)
     {
         sumProductsAvx (s);
@@ -319,7 +314,7 @@ void PartitionedResponse::sumProducts (const ProductSum& s) noexcept
     }
 #endif
 
-#if defined (__GNUC__)
+#if TORVO_VECTOR_TYPES
     sumProductsIn<Lanes4> (s);
 #else
     const auto n = s.numSlots;

@@ -1,17 +1,15 @@
 #include "RealFft.h"
+#include "SimdSwitches.h"
 
 #include <cmath>
 
-#if defined (__SSE2__) || defined (_M_X64) || defined (_M_AMD64)
+#if TORVO_SSE2
  #include <emmintrin.h>
- #define TORVO_FFT_SSE2 1
-#else
- #define TORVO_FFT_SSE2 0
 #endif
 
 namespace
 {
-#if TORVO_FFT_SSE2
+#if TORVO_SSE2
     // Four groups of four consecutive values, transposed: v[i] holds element i of each group.
     struct Quad
     {
@@ -126,7 +124,7 @@ void RealFft::forwardStage (float* re, float* im, int span, int begin, int end) 
         auto* br = ar + span;
         auto* bi = ai + span;
 
-#if TORVO_FFT_SSE2
+#if TORVO_SSE2
         for (int j = 0; j < span; j += 4)
         {
             const auto xr = _mm_loadu_ps (ar + j), xi = _mm_loadu_ps (ai + j);
@@ -168,7 +166,7 @@ void RealFft::forwardStagePair (float* re, float* im, int span, int begin, int e
         auto* r0 = re + group;
         auto* i0 = im + group;
 
-#if TORVO_FFT_SSE2
+#if TORVO_SSE2
         for (int j = 0; j < quarter; j += 4)
         {
             const auto a0r = _mm_loadu_ps (r0 + j), a0i = _mm_loadu_ps (i0 + j);
@@ -241,7 +239,7 @@ void RealFft::inverseStagePair (float* re, float* im, int span, int begin, int e
         auto* r0 = re + group;
         auto* i0 = im + group;
 
-#if TORVO_FFT_SSE2
+#if TORVO_SSE2
         for (int j = 0; j < quarter; j += 4)
         {
             const auto a0r = _mm_loadu_ps (r0 + j), a0i = _mm_loadu_ps (i0 + j);
@@ -305,7 +303,7 @@ void RealFft::inverseStagePair (float* re, float* im, int span, int begin, int e
 // The last two decimation-in-frequency stages as one radix-4 pass over [begin, end).
 void RealFft::forwardRadix4 (float* re, float* im, int begin, int end) const noexcept
 {
-#if TORVO_FFT_SSE2
+#if TORVO_SSE2
     for (int group = begin; group < end; group += 16)
     {
         auto r = Quad::load (re + group), i = Quad::load (im + group);
@@ -343,7 +341,7 @@ void RealFft::forwardRadix4 (float* re, float* im, int begin, int end) const noe
 // The first two decimation-in-time stages (conjugate twiddles) as one radix-4 pass over [begin, end).
 void RealFft::inverseRadix4 (float* re, float* im, int begin, int end) const noexcept
 {
-#if TORVO_FFT_SSE2
+#if TORVO_SSE2
     for (int group = begin; group < end; group += 16)
     {
         auto r = Quad::load (re + group), i = Quad::load (im + group);
@@ -391,7 +389,7 @@ void RealFft::inverseStage (float* re, float* im, int span, int begin, int end) 
         auto* br = ar + span;
         auto* bi = ai + span;
 
-#if TORVO_FFT_SSE2
+#if TORVO_SSE2
         for (int j = 0; j < span; j += 4)
         {
             const auto xr = _mm_loadu_ps (ar + j), xi = _mm_loadu_ps (ai + j);
@@ -515,7 +513,7 @@ void RealFft::inverseStep (int step, const float* re, const float* im, float* ti
 
 void RealFft::splitEvenOdd (const float* time, float* re, float* im) const noexcept
 {
-#if TORVO_FFT_SSE2
+#if TORVO_SSE2
     for (int n = 0; n < half; n += 4)
     {
         const auto a = _mm_loadu_ps (time + 2 * n), b = _mm_loadu_ps (time + 2 * n + 4);
@@ -533,7 +531,7 @@ void RealFft::splitEvenOdd (const float* time, float* re, float* im) const noexc
 
 void RealFft::joinEvenOdd (const float* zr, const float* zi, float* time) const noexcept
 {
-#if TORVO_FFT_SSE2
+#if TORVO_SSE2
     for (int n = 0; n < half; n += 4)
     {
         const auto r = _mm_loadu_ps (zr + n), i = _mm_loadu_ps (zi + n);
@@ -568,7 +566,7 @@ void RealFft::realForwardPass (float* re, float* im) const noexcept
         const auto mirror = 3 * block - 1;
         auto p = block;
 
-#if TORVO_FFT_SSE2
+#if TORVO_SSE2
         const auto half4 = _mm_set1_ps (0.5f);
 
         for (; p + 4 <= block + block / 2; p += 4)
@@ -624,7 +622,7 @@ void RealFft::realInversePass (const float* re, const float* im, float* zr, floa
         const auto mirror = 3 * block - 1;
         auto p = block;
 
-#if TORVO_FFT_SSE2
+#if TORVO_SSE2
         for (; p + 4 <= block + block / 2; p += 4)
         {
             const auto q = mirror - p - 3;

@@ -1,10 +1,9 @@
 #pragma once
 
-#if defined(__SSE2__) || defined(_M_X64)
+#include "../dsp/SimdSwitches.h"
+
+#if TORVO_SSE2
  #include <emmintrin.h>
- #define TORVO_DOUBLE_PAIR_SSE2 1
-#else
- #define TORVO_DOUBLE_PAIR_SSE2 0
 #endif
 
 #include <cstdint>
@@ -14,7 +13,7 @@
 // the same scalar operation would, so two recursions can share one instruction stream.
 struct DoublePair
 {
-   #if TORVO_DOUBLE_PAIR_SSE2
+   #if TORVO_SSE2
     __m128d v;
 
     static DoublePair of (double lane0, double lane1) noexcept  { return { _mm_set_pd (lane1, lane0) }; }

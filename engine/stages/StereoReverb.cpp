@@ -1,8 +1,9 @@
 #include "StereoReverb.h"
+#include "../dsp/SimdSwitches.h"
 
 #include <algorithm>
 
-#if TORVO_STEREO_REVERB_SSE
+#if TORVO_SSE2
  #include <xmmintrin.h>
 #endif
 
@@ -154,7 +155,7 @@ void StereoReverb::process (float* const* data, int numSamples) noexcept
 
         int k = 0;
 
-       #if TORVO_STEREO_REVERB_SSE
+       #if TORVO_SSE2
         // Four samples at a time. A run ends before any line wraps, so the four values read
         // from a line were all written before this step. A comb's samples are read as one
         // vector over time and transposed, so that the damping recursion runs four combs

@@ -4,12 +4,6 @@
 
 #include <vector>
 
-#if defined (__SSE2__) || defined (_M_X64)
- #define TORVO_STEREO_REVERB_SSE 1
-#else
- #define TORVO_STEREO_REVERB_SSE 0
-#endif
-
 // The reverb after the delay: per channel eight parallel damped combs into four series all-passes,
 // the right channel's lines 23 samples (at 44100 Hz) longer; damping, room size and the gains
 // ramp over 10 ms. The same arithmetic as juce::Reverb, sample for sample, but the lines run

@@ -1,5 +1,7 @@
 #include "AudioThreadWatch.h"
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -138,5 +140,13 @@ namespace AudioThreadWatch
             if (auto* address = slot.load(); address != nullptr && otherLocks.contains (address))
                 ++shared;
         return shared;
+    }
+
+    void expectRealtimeSafe (int blocksDone)
+    {
+        EXPECT_GT (blocksDone, 100);
+        EXPECT_EQ (allocations(), 0u);
+        EXPECT_EQ (frees(), 0u);
+        EXPECT_EQ (sharedLocks(), 0u);
     }
 }

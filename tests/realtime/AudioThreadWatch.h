@@ -23,4 +23,8 @@ namespace AudioThreadWatch
 
     // Mutexes locked by the audio thread that another thread also locked while measuring.
     std::size_t sharedLocks();
+
+    // Expects that the audio thread ran more than 100 blocks and, while measuring, neither
+    // allocated nor freed memory nor locked a mutex that another thread locked too.
+    void expectRealtimeSafe (int blocksDone);
 }

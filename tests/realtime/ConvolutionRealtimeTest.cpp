@@ -80,8 +80,5 @@ TEST (ConvolutionRealtime, HandOverResetAndOddBlocksNeitherAllocateNorLock)
     running = false;
     audio.join();
 
-    EXPECT_GT (blocksDone.load(), 100);
-    EXPECT_EQ (AudioThreadWatch::allocations(), 0u);
-    EXPECT_EQ (AudioThreadWatch::frees(), 0u);
-    EXPECT_EQ (AudioThreadWatch::sharedLocks(), 0u);
+    AudioThreadWatch::expectRealtimeSafe (blocksDone.load());
 }

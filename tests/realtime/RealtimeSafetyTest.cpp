@@ -133,10 +133,7 @@ TEST_P (RealtimeSafety, ProcessBlockNeitherAllocatesNorSharesLocks)
     running = false;
     audio.join();
 
-    EXPECT_GT (blocksDone.load(), 100);
-    EXPECT_EQ (AudioThreadWatch::allocations(), 0u);
-    EXPECT_EQ (AudioThreadWatch::frees(), 0u);
-    EXPECT_EQ (AudioThreadWatch::sharedLocks(), 0u);
+    AudioThreadWatch::expectRealtimeSafe (blocksDone.load());
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, RealtimeSafety, ::testing::Values (Setup { 48000.0, 256 }, Setup { 44100.0, 32 }));

@@ -8,12 +8,20 @@
 #include <gtest/gtest.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 
+#include <cstdlib>
 #include <functional>
 
 using namespace OfflineRenderCheck;
 
 namespace
 {
+    // The edition's render tool, from the test's environment.
+    juce::String renderTool()
+    {
+        const auto* tool = std::getenv ("TORVO_RENDER_TOOL");
+        return tool != nullptr ? juce::String (tool) : juce::String();
+    }
+
     constexpr double rate = 48000.0;
     constexpr int blockSize = 256;
 
@@ -93,7 +101,7 @@ namespace
 
 TEST (ShellRender, AFreshProcessorRendersWhatTheRenderToolGivesFromTheFirstBlock)
 {
-    expectRendersAsTheToolDoes (TORVO_RENDER_TOOL, rate, [] (const juce::AudioBuffer<float>& signal, bool nonRealtime)
+    expectRendersAsTheToolDoes (renderTool(), rate, [] (const juce::AudioBuffer<float>& signal, bool nonRealtime)
     {
         Shell shell (nonRealtime);
         return shell.play (signal);

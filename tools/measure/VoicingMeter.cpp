@@ -2,6 +2,7 @@
 #include "Edition.h"
 #include "EmbeddedResources.h"
 #include "OfflineSettle.h"
+#include "SingleFrequencyDft.h"
 #include "TestSignals.h"
 
 #include <ebur128.h>
@@ -14,22 +15,10 @@ namespace
 {
     float toDecibels (double gain) { return (float) juce::Decibels::gainToDecibels (gain, -200.0); }
 
-    // Complex amplitude of one frequency over a buffer section (a plain DFT bin).
+    // Complex amplitude of one frequency over a buffer section.
     std::complex<double> amplitudeAt (const float* data, int numSamples, double hz, double rate)
     {
-        const auto step = std::polar (1.0, -juce::MathConstants<double>::twoPi * hz / rate);
-        std::complex<double> rotor (1.0, 0.0), sum (0.0, 0.0);
-
-        for (int n = 0; n < numSamples; ++n)
-        {
-            sum += (double) data[n] * rotor;
-            rotor *= step;
-
-            if ((n & 1023) == 1023)
-                rotor /= std::abs (rotor);
-        }
-
-        return sum * (2.0 / numSamples);
+        return SingleFrequencyDft::of (data, numSamples, hz, rate) * (2.0 / numSamples);
     }
 
     double peakOf (const juce::AudioBuffer<float>& buffer, int from, int to)

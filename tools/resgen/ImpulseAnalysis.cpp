@@ -1,4 +1,5 @@
 #include "ImpulseAnalysis.h"
+#include "SingleFrequencyDft.h"
 
 #include <cmath>
 
@@ -79,17 +80,7 @@ juce::AudioBuffer<float> ImpulseAnalysis::asConvolved (const juce::AudioBuffer<f
 
 std::complex<double> ImpulseAnalysis::responseAt (const juce::AudioBuffer<float>& response, double rate, double hz)
 {
-    const auto omega = 2.0 * juce::MathConstants<double>::pi * hz / rate;
-    const auto* samples = response.getReadPointer (0);
-    double re = 0.0, im = 0.0;
-
-    for (int i = 0; i < response.getNumSamples(); ++i)
-    {
-        re += samples[i] * std::cos (omega * i);
-        im -= samples[i] * std::sin (omega * i);
-    }
-
-    return { re, im };
+    return SingleFrequencyDft::of (response.getReadPointer (0), response.getNumSamples(), hz, rate);
 }
 
 double ImpulseAnalysis::magnitudeAt (const juce::AudioBuffer<float>& response, double rate, double hz)

@@ -1,3 +1,5 @@
+// The processor that JUCE's plug-in wrappers and standalone shell create, for both deliverables
+// (each compiles this with its own plug-in settings).
 #include "StandaloneShellSettings.h"
 #include "TorvoAudioProcessor.h"
 
