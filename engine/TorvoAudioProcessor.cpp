@@ -19,6 +19,7 @@
 #include <cstring>
 #include <iostream>
 #include <limits>
+#include <utility>
 
 #if defined (__SSE2__) || defined (_M_X64) || defined (_M_AMD64)
  #include <emmintrin.h>
@@ -161,6 +162,13 @@ void TorvoAudioProcessor::prepareToPlay (double hostSampleRate, int samplesPerBl
         pausedMessageThread = std::make_unique<juce::MessageManagerLock>();
 
     const juce::ScopedLock preparing (preparationLock);
+
+    // An LV2 host starts from the declared defaults, and the LV2 wrapper listens only once the
+    // processor exists: it hears the constructor's preset here. A VST3 host reads the values
+    // from the processor when it syncs with its state; told from a thread other than the
+    // plug-in's message thread, the VST3 wrapper would pass them on late, over newer ones.
+    if (wrapperType == wrapperType_LV2 && ! std::exchange (announcedAfterConstruction, true))
+        announceParameterValues();
 
     const auto sampleRate = usableRate (hostSampleRate);
     const auto integerRate = (int) sampleRate;
@@ -485,9 +493,14 @@ bool TorvoAudioProcessor::isMidiEffect() const               { return false; }
 bool TorvoAudioProcessor::hasEditor() const                  { return true; }
 int TorvoAudioProcessor::getNumPrograms()                    { return 1; }
 int TorvoAudioProcessor::getCurrentProgram()                 { return 0; }
-void TorvoAudioProcessor::setCurrentProgram (int)            {}
 const juce::String TorvoAudioProcessor::getProgramName (int) { return {}; }
 void TorvoAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+// The one program changes nothing, but a host that switched to it reads the values again.
+void TorvoAudioProcessor::setCurrentProgram (int)
+{
+    announceParameterValues();
+}
 
 juce::AudioProcessorEditor* TorvoAudioProcessor::createEditor()
 {
@@ -589,6 +602,8 @@ void TorvoAudioProcessor::applyCurrentPreset()
 
     // The cabinet switch shows the new choice.
     refreshEditor (false, true);
+
+    announceParameterValues();
 }
 
 void TorvoAudioProcessor::updateCabIr()
@@ -673,6 +688,21 @@ void TorvoAudioProcessor::setStateInformation (const void* data, int sizeInBytes
 
     soundSettingsChanged (true);
     refreshEditor (true, true);
+    announceParameterValues();
+}
+
+void TorvoAudioProcessor::announceParameterValues()
+{
+    for (auto* parameter : getParameters())
+    {
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+        {
+            // A switch keeps the unrounded value a host gave it, while the engine reads it rounded.
+            const auto* raw = apvts.getRawParameterValue (ranged->paramID);
+            const auto value = ParameterValue::sanitise (*ranged, raw != nullptr ? raw->load() : 0.0f);
+            ranged->setValueNotifyingHost (ranged->convertTo0to1 (value));
+        }
+    }
 }
 
 void TorvoAudioProcessor::refreshEditor (bool refreshLists, bool repaint)

@@ -105,6 +105,11 @@ private:
     // Refreshes the amp and preset lists of the open editor's top bar.
     void refreshEditorTopBar (juce::AudioProcessorEditor& editor);
 
+    // Gives every parameter the value the engine reads and tells the host's wrapper of each,
+    // changed or not: a host keeps its own copy, which it may hold unrounded or never have
+    // heard of.
+    void announceParameterValues();
+
     // Held while the members go when a host destroys the processor off the message thread (an
     // LV2 host does): the graphs finish their rebuilds there and must not run while they die.
     std::optional<juce::MessageManagerLock> destructionLock;
@@ -134,6 +139,9 @@ private:
     int lastBlockSize = -1;
     bool hasStoredConfiguration = false;
     bool reverbRuns = true;
+
+    // The constructor's preset is announced to an LV2 host at the first preparation.
+    bool announcedAfterConstruction = false;
 
     // Held by a preparation and by the hand-over of a definition to the stages, never by the
     // audio thread. Re-entrant: a preset applied during an amp change reloads the cabinet.

@@ -17,23 +17,6 @@ using namespace HostedPlugin;
 
 namespace
 {
-    struct ExpectedParameter
-    {
-        const char* name;
-        float defaultValue; // normalised
-    };
-
-    // The second edition's layout, in host order.
-    const std::vector<ExpectedParameter> kelpinLayout {
-        { "Input", 0.5f }, { "FX", 0.0f }, { "Drive", 0.5f }, { "Bass", 0.5f }, { "Middle", 0.5f },
-        { "Trebble", 0.5f }, { "Depth", 0.5f }, { "Presence", 0.5f }, { "Master", 0.5f },
-        { "Cab Sim", 0.0f }, { "Output", 0.5f }, { "OD Drive", 0.5f }, { "OD Tone", 0.5f },
-        { "OD Level", 0.5f }, { "OD on", 0.0f }, { "NG on", 0.0f }, { "Input L/R", 0.0f },
-        { "NG Threshold", 0.5f }, { "Delay On", 0.0f }, { "Delay Time", 0.5f },
-        { "Delay Feedback", 0.5f }, { "Delay Mix", 0.5f }, { "Reverb On", 0.0f },
-        { "Reverb Time", 0.5f }, { "Reverb Tone", 0.5f }, { "Reverb Mix", 0.5f },
-    };
-
     // How many pixels of an area of the open editor change while `change` runs.
     template <typename Change>
     int pixelsChangedBy (juce::Component& editor, juce::Rectangle<int> area, Change&& change)
