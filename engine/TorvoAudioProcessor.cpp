@@ -457,10 +457,7 @@ void TorvoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
     if (fxOff && reverbRuns && readRaw (rawEffectsReverbOn) > 0.5f)
     {
-        reverbParameters.roomSize = readRaw (rawEffectsReverbTime);
-        reverbParameters.damping = std::abs (readRaw (rawEffectsReverbTone) - 1.0f);
-        reverbParameters.wetLevel = readRaw (rawEffectsReverbMix) * 0.5f;
-        reverbParameters.dryLevel = 0.5f - reverbParameters.wetLevel;
+        readReverbKnobs (reverbParameters);
         reverb.setParameters (reverbParameters);
 
         if (buffer.getNumChannels() >= 2)
@@ -486,7 +483,46 @@ void TorvoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
         replaceNonFinite (buffer.getWritePointer (channel), numSamples);
 }
 
-double TorvoAudioProcessor::getTailLengthSeconds() const     { return 0.0; }
+void TorvoAudioProcessor::readReverbKnobs (StereoReverb::Parameters& parameters) const noexcept
+{
+    parameters.roomSize = readRaw (rawEffectsReverbTime);
+    parameters.damping = std::abs (readRaw (rawEffectsReverbTone) - 1.0f);
+    parameters.wetLevel = readRaw (rawEffectsReverbMix) * 0.5f;
+    parameters.dryLevel = 0.5f - parameters.wetLevel;
+}
+
+// Until the delay's and then the reverb's echoes of a full-scale signal are below -80 dBFS, as
+// the knobs stand (hosts ask on threads of their own).
+double TorvoAudioProcessor::getTailLengthSeconds() const
+{
+    constexpr float silence = 1.0e-4f;
+
+    if (readRaw (rawFx) >= 0.5f)
+        return 0.0;
+
+    auto seconds = 0.0;
+    auto level = 1.0f;
+
+    if (readRaw (rawEffectsDlyOn) > 0.5f)
+    {
+        const auto delayTail = lofiDelay.getTail (readRaw (rawEffectsDlyTime), readRaw (rawEffectsDlyFb),
+                                                  readRaw (rawEffectsDlyMix), silence);
+        seconds += delayTail.seconds;
+        level = delayTail.peak;
+    }
+
+    if (reverbRuns && readRaw (rawEffectsReverbOn) > 0.5f)
+    {
+        StereoReverb::Parameters knobs;
+        knobs.width = 1.0f;
+        knobs.freezeMode = 0.0f;
+        readReverbKnobs (knobs);
+        seconds += StereoReverb::getTailSeconds (knobs, level, silence);
+    }
+
+    return seconds;
+}
+
 bool TorvoAudioProcessor::acceptsMidi() const                { return false; }
 bool TorvoAudioProcessor::producesMidi() const               { return false; }
 bool TorvoAudioProcessor::isMidiEffect() const               { return false; }

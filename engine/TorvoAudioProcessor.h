@@ -98,6 +98,9 @@ private:
     Node::Ptr createEqNode (const std::atomic<float>* value, int bandIndex);
     float readRaw (RawValue slot) const noexcept;
 
+    // The reverb's room size, damping and levels from its knobs.
+    void readReverbKnobs (StereoReverb::Parameters& parameters) const noexcept;
+
     // Asks for an editor refresh; it runs on the message thread and only while an editor is open.
     void refreshEditor (bool refreshLists, bool repaint);
     void refreshEditorNow (bool refreshLists, bool repaint);
@@ -138,7 +141,7 @@ private:
     int lastSampleRate = -1;
     int lastBlockSize = -1;
     bool hasStoredConfiguration = false;
-    bool reverbRuns = true;
+    std::atomic<bool> reverbRuns { true };   // the rate lets it run
 
     // The constructor's preset is announced to an LV2 host at the first preparation.
     bool announcedAfterConstruction = false;
