@@ -529,8 +529,23 @@ bool TorvoAudioProcessor::isMidiEffect() const               { return false; }
 bool TorvoAudioProcessor::hasEditor() const                  { return true; }
 int TorvoAudioProcessor::getNumPrograms()                    { return 1; }
 int TorvoAudioProcessor::getCurrentProgram()                 { return 0; }
-const juce::String TorvoAudioProcessor::getProgramName (int) { return {}; }
 void TorvoAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+// The one program is the current preset.
+const juce::String TorvoAudioProcessor::getProgramName (int index)
+{
+    const auto settings = getCurrentSoundSettings();
+
+    if (index != 0 || settings == nullptr)
+        return {};
+
+    const auto preset = (size_t) settings->currentPreset.load();
+
+    if (preset >= settings->presets.size() || settings->presets[preset] == nullptr)
+        return {};
+
+    return settings->presets[preset]->name;
+}
 
 // The one program changes nothing, but a host that switched to it reads the values again.
 void TorvoAudioProcessor::setCurrentProgram (int)

@@ -428,6 +428,7 @@ TEST_F (TopBarTest, ChoosingAPresetAppliesIt)
     EXPECT_NEAR (valueOf (*processor, "drive"), 0.8f, 1.0e-6f);
     EXPECT_NEAR (valueOf (*processor, "bass"), 0.6f, 1.0e-6f);
     EXPECT_EQ (presetBox().getText(), "Crunch");
+    EXPECT_EQ (processor->getProgramName (0), "Crunch");
 }
 
 TEST_F (TopBarTest, ChoosingAPresetTellsTheHostEveryValueTheEngineUses)

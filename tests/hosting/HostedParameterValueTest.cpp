@@ -169,6 +169,7 @@ TEST_P (HostedValues, AfterAProgramChangeTheHostReadsThePluginsValues)
     }
 
     ASSERT_EQ (plugin->getNumPrograms(), 1);
+    EXPECT_TRUE (plugin->getProgramName (0).isNotEmpty());   // the current preset's
 
     setOffGridValues (*plugin, 0.2f);
     settle (*plugin);

@@ -35,7 +35,10 @@ TEST (Processor, AnswersTheHost)
     EXPECT_TRUE (processor.hasEditor());
     EXPECT_EQ (processor.getNumPrograms(), 1);
     EXPECT_EQ (processor.getCurrentProgram(), 0);
-    EXPECT_TRUE (processor.getProgramName (0).isEmpty());
+    const auto& amp = *processor.getCurrentSoundSettings();
+    EXPECT_EQ (processor.getProgramName (0), amp.presets[(size_t) amp.currentPreset.load()]->name);  // the one program is the current preset
+    EXPECT_TRUE (processor.getProgramName (0).isNotEmpty());
+    EXPECT_TRUE (processor.getProgramName (1).isEmpty());
     EXPECT_EQ (processor.getLatencySamples(), 0);
     EXPECT_EQ (processor.getBus (true, 0)->getName(), "Input");
     EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
