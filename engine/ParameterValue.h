@@ -26,5 +26,14 @@ struct ParameterValue
         return raw != nullptr ? sanitise (raw->load (std::memory_order_relaxed), defaultValue, maximum) : whenMissing;
     }
 
+    // A parameter's plain value as the engine reads it, from the parameter's own default and
+    // range (a JUCE RangedAudioParameter; every range here starts at 0).
+    template <typename Parameter>
+    static float sanitise (const Parameter& parameter, float value) noexcept
+    {
+        const auto& range = parameter.getNormalisableRange();
+        return sanitise (value, range.convertFrom0to1 (parameter.getDefaultValue()), range.end);
+    }
+
     ParameterValue() = delete;
 };

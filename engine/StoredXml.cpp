@@ -148,10 +148,8 @@ juce::ValueTree copyFiniteState (juce::AudioProcessorValueTreeState& parameters)
         if (auto* parameter = parameters.getParameter (child.getProperty ("id").toString()))
         {
             // Every parameter's range starts at 0, where ParameterValue holds the low end.
-            const auto& range = parameter->getNormalisableRange();
-            jassert (range.start == 0.0f);
-            const auto defaultValue = range.convertFrom0to1 (parameter->getDefaultValue());
-            child.setProperty ("value", (double) ParameterValue::sanitise (value, defaultValue, range.end), nullptr);
+            jassert (parameter->getNormalisableRange().start == 0.0f);
+            child.setProperty ("value", (double) ParameterValue::sanitise (*parameter, value), nullptr);
         }
     }
 

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <iostream>
 #include <limits>
+#include <utility>
 
 #include "dsp/SimdSwitches.h"
 
@@ -212,6 +213,13 @@ void TorvoAudioProcessor::prepareToPlay (double hostSampleRate, int samplesPerBl
         pausedMessageThread = std::make_unique<juce::MessageManagerLock>();
 
     const juce::ScopedLock preparing (preparationLock);
+
+    // An LV2 host starts from the declared defaults, and the LV2 wrapper listens only once the
+    // processor exists: it hears the constructor's preset here. A VST3 host reads the values
+    // from the processor when it syncs with its state; told from a thread other than the
+    // plug-in's message thread, the VST3 wrapper would pass them on late, over newer ones.
+    if (wrapperType == wrapperType_LV2 && ! std::exchange (announcedAfterConstruction, true))
+        announceParameterValues();
 
     const auto sampleRate = usableRate (hostSampleRate);
     const auto integerRate = (int) sampleRate;
@@ -411,10 +419,7 @@ void TorvoAudioProcessor::releaseResources() {}
 
 void TorvoAudioProcessor::takeReverbParameters()
 {
-    reverbParameters.roomSize = readRaw (rawEffectsReverbTime);
-    reverbParameters.damping = std::abs (readRaw (rawEffectsReverbTone) - 1.0f);
-    reverbParameters.wetLevel = readRaw (rawEffectsReverbMix) * 0.5f;
-    reverbParameters.dryLevel = 0.5f - reverbParameters.wetLevel;
+    readReverbKnobs (reverbParameters);
     reverb.setParameters (reverbParameters);
 }
 
@@ -544,16 +549,75 @@ void TorvoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
         replaceNonFinite (buffer.getWritePointer (channel), numSamples);
 }
 
-double TorvoAudioProcessor::getTailLengthSeconds() const     { return 0.0; }
+void TorvoAudioProcessor::readReverbKnobs (StereoReverb::Parameters& parameters) const noexcept
+{
+    parameters.roomSize = readRaw (rawEffectsReverbTime);
+    parameters.damping = std::abs (readRaw (rawEffectsReverbTone) - 1.0f);
+    parameters.wetLevel = readRaw (rawEffectsReverbMix) * 0.5f;
+    parameters.dryLevel = 0.5f - parameters.wetLevel;
+}
+
+// Until the delay's and then the reverb's echoes of a full-scale signal are below -80 dBFS, as
+// the knobs stand (hosts ask on threads of their own).
+double TorvoAudioProcessor::getTailLengthSeconds() const
+{
+    constexpr float silence = 1.0e-4f;
+
+    if (readRaw (rawFx) >= 0.5f)
+        return 0.0;
+
+    auto seconds = 0.0;
+    auto level = 1.0f;
+
+    if (readRaw (rawEffectsDlyOn) > 0.5f)
+    {
+        const auto delayTail = lofiDelay.getTail (readRaw (rawEffectsDlyTime), readRaw (rawEffectsDlyFb),
+                                                  readRaw (rawEffectsDlyMix), silence);
+        seconds += delayTail.seconds;
+        level = delayTail.peak;
+    }
+
+    if (reverbRuns && readRaw (rawEffectsReverbOn) > 0.5f)
+    {
+        StereoReverb::Parameters knobs;
+        knobs.width = 1.0f;
+        knobs.freezeMode = 0.0f;
+        readReverbKnobs (knobs);
+        seconds += StereoReverb::getTailSeconds (knobs, level, silence);
+    }
+
+    return seconds;
+}
+
 bool TorvoAudioProcessor::acceptsMidi() const                { return false; }
 bool TorvoAudioProcessor::producesMidi() const               { return false; }
 bool TorvoAudioProcessor::isMidiEffect() const               { return false; }
 bool TorvoAudioProcessor::hasEditor() const                  { return true; }
 int TorvoAudioProcessor::getNumPrograms()                    { return 1; }
 int TorvoAudioProcessor::getCurrentProgram()                 { return 0; }
-void TorvoAudioProcessor::setCurrentProgram (int)            {}
-const juce::String TorvoAudioProcessor::getProgramName (int) { return {}; }
 void TorvoAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+// The one program is the current preset.
+const juce::String TorvoAudioProcessor::getProgramName (int index)
+{
+    const auto settings = getCurrentSoundSettings();
+
+    if (index != 0 || settings == nullptr)
+        return {};
+
+    const auto preset = (size_t) settings->currentPreset.load();
+
+    if (preset >= settings->presets.size() || settings->presets[preset] == nullptr)
+        return {};
+
+    return settings->presets[preset]->name;
+}
+
+// The one program changes nothing, but a host that switched to it reads the values again.
+void TorvoAudioProcessor::setCurrentProgram (int)
+{
+    announceParameterValues();
+}
 
 juce::AudioProcessorEditor* TorvoAudioProcessor::createEditor()
 {
@@ -655,6 +719,8 @@ void TorvoAudioProcessor::applyCurrentPreset()
 
     // The cabinet switch shows the new choice.
     refreshEditor (false, true);
+
+    announceParameterValues();
 }
 
 void TorvoAudioProcessor::updateCabIr()
@@ -748,6 +814,21 @@ void TorvoAudioProcessor::setStateInformation (const void* data, int sizeInBytes
         updateCabIr();
 
     refreshEditor (true, true);
+    announceParameterValues();
+}
+
+void TorvoAudioProcessor::announceParameterValues()
+{
+    for (auto* parameter : getParameters())
+    {
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+        {
+            // A switch keeps the unrounded value a host gave it, while the engine reads it rounded.
+            const auto* raw = apvts.getRawParameterValue (ranged->paramID);
+            const auto value = ParameterValue::sanitise (*ranged, raw != nullptr ? raw->load() : 0.0f);
+            ranged->setValueNotifyingHost (ranged->convertTo0to1 (value));
+        }
+    }
 }
 
 void TorvoAudioProcessor::refreshEditor (bool refreshLists, bool repaint)

@@ -100,12 +100,20 @@ private:
     // The reverb's parameters from the knobs.
     void takeReverbParameters();
 
+    // The reverb's room size, damping and levels from its knobs.
+    void readReverbKnobs (StereoReverb::Parameters& parameters) const noexcept;
+
     // Asks for an editor refresh; it runs on the message thread and only while an editor is open.
     void refreshEditor (bool refreshLists, bool repaint);
     void refreshEditorNow (bool refreshLists, bool repaint);
 
     // Refreshes the amp and preset lists of the open editor's top bar.
     void refreshEditorTopBar (juce::AudioProcessorEditor& editor);
+
+    // Gives every parameter the value the engine reads and tells the host's wrapper of each,
+    // changed or not: a host keeps its own copy, which it may hold unrounded or never have
+    // heard of.
+    void announceParameterValues();
 
     // Held while the members go when a host destroys the processor off the message thread (an
     // LV2 host does): the graphs finish their rebuilds there and must not run while they die.
@@ -135,7 +143,10 @@ private:
     int lastSampleRate = -1;
     int lastBlockSize = -1;
     bool hasStoredConfiguration = false;
-    bool reverbRuns = true;
+    std::atomic<bool> reverbRuns { true };   // the rate lets it run
+
+    // The constructor's preset is announced to an LV2 host at the first preparation.
+    bool announcedAfterConstruction = false;
 
     // Held by a preparation and by the hand-over of a definition to the stages, never by the
     // audio thread. Re-entrant: a preset applied during an amp change reloads the cabinet.

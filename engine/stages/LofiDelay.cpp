@@ -3,12 +3,86 @@
 #include "../EmbeddedResources.h"
 #include "../ParameterValue.h"
 
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 namespace
 {
     // +4 dB on every write into the line.
     const float writeGain = std::pow (10.0f, 0.2f);
+
+    // The embedded response's bytes.
+    ImpulseResponseLoader::Response readEmbeddedResponse()
+    {
+        return ImpulseResponseLoader::read (BinaryData::torvo_delay_lofi_ir_10ms_wav,
+                                            (size_t) juce::jmax (0, BinaryDataSizes::torvo_delay_lofi_ir_10ms_wavSize), 0);
+    }
+
+    // The largest magnitude of a short response's spectrum: sampled eight times finer than the
+    // response is long, the peak between bins from a parabola through the largest and its neighbours.
+    float spectrumPeak (const juce::AudioBuffer<float>& samples)
+    {
+        const auto length = samples.getNumSamples();
+        const auto order = juce::jmax (4, (int) std::ceil (std::log2 (juce::jmax (1, length)))) + 3;
+        juce::dsp::FFT fft (order);
+        std::vector<float> work ((size_t) fft.getSize() * 2, 0.0f);
+        std::copy (samples.getReadPointer (0), samples.getReadPointer (0) + length, work.begin());
+        fft.performFrequencyOnlyForwardTransform (work.data());
+
+        const auto bins = fft.getSize() / 2 + 1;
+        const auto peak = (int) (std::max_element (work.begin(), work.begin() + bins) - work.begin());
+        const auto centre = work[(size_t) peak];
+
+        if (peak == 0 || peak + 1 >= bins)
+            return centre;
+
+        const auto below = work[(size_t) peak - 1], above = work[(size_t) peak + 1];
+        const auto curvature = below - 2.0f * centre + above;
+        return curvature < 0.0f ? centre - 0.125f * (below - above) * (below - above) / curvature : centre;
+    }
+}
+
+LofiDelay::LofiDelay()
+{
+    measurePass (readEmbeddedResponse(), ImpulseResponseLoader::referenceRate);
+}
+
+void LofiDelay::measurePass (const ImpulseResponseLoader::Response& response, double rate)
+{
+    if (! response.isValid())
+        return;
+
+    const auto samples = ImpulseResponseLoader::prepareForRate (response, rate);
+    passGain = writeGain * spectrumPeak (samples);
+    responseSeconds = samples.getNumSamples() / rate;
+}
+
+LofiDelay::Tail LofiDelay::getTail (float time, float feedback, float mix, float level) const noexcept
+{
+    const auto pass = (double) passGain.load();
+    const auto first = (double) mix * pass;
+
+    // Each feedback pass is coloured again; at time 0 the next write into the line covers it.
+    const auto loop = time > 0.0f ? (double) feedback * pass : 0.0;
+
+    if (loop >= 1.0)
+        return { std::numeric_limits<double>::infinity(), std::numeric_limits<float>::infinity() };
+
+    // A long signal at a frequency the loop passes in phase builds the echoes up to their sum.
+    const auto sum = first / (1.0 - loop);
+    const auto peak = (float) (1.0 + sum);
+
+    if (first <= 0.0 || sum < (double) level)
+        return { 0.0, peak };
+
+    // From the k-th time round after the signal ends (k from 1) what is left is at most
+    // sum * loop^(k - 1); it ends k times the time and the response's length after the signal.
+    const auto rounds = loop > 0.0 ? 1.0 + std::floor (std::log ((double) level / sum) / std::log (loop)) : 1.0;
+    return { rounds * ((double) time + responseSeconds.load()), peak };
 }
 
 void LofiDelay::setImpulseResponse (const void* fileData, size_t numBytes)
@@ -35,17 +109,11 @@ void LofiDelay::prepare (double newSampleRate, int blockSize)
     scratchBuffer.setSize (1, blockSize);
     scratchBuffer.clear();
 
-    const void* responseData = customImpulseResponse.getData();
-    auto responseSize = customImpulseResponse.getSize();
-
-    if (responseSize == 0)
-    {
-        responseData = BinaryData::torvo_delay_lofi_ir_10ms_wav;
-        responseSize = (size_t) juce::jmax (0, BinaryDataSizes::torvo_delay_lofi_ir_10ms_wavSize);
-    }
-
     // A missing or unreadable response leaves the previous one.
-    const auto response = ImpulseResponseLoader::read (responseData, responseSize, 0);
+    const auto response = customImpulseResponse.isEmpty()
+                              ? readEmbeddedResponse()
+                              : ImpulseResponseLoader::read (customImpulseResponse.getData(), customImpulseResponse.getSize(), 0);
+    measurePass (response, newSampleRate);
 
     for (auto* convolution : { &inputConvolution, &feedbackConvolution })
     {

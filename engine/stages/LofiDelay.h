@@ -10,7 +10,7 @@
 class LofiDelay
 {
 public:
-    LofiDelay() = default;
+    LofiDelay();
 
     // Sizes the line and buffers and loads the response into both convolutions (not on the audio thread).
     void prepare (double newSampleRate, int blockSize);
@@ -24,6 +24,17 @@ public:
     // The response both convolutions load from the next prepare on: the bytes of an audio file.
     // Empty data goes back to the embedded delay response ("torvo_delay_lofi_ir_10ms.wav").
     void setImpulseResponse (const void* fileData, size_t numBytes);
+
+    // A bound on the echoes of a full-scale signal at these knob values: how long they stay at
+    // or above `level` after the signal ends (infinite when the feedback never lets them die),
+    // and the largest level the dry signal and the echoes reach together. Any thread.
+    struct Tail
+    {
+        double seconds;
+        float peak;
+    };
+
+    Tail getTail (float time, float feedback, float mix, float level) const noexcept;
 
     int getWritePosition() const noexcept   { return writePosition; }
     int getDelayLength() const noexcept     { return delayBuffer.getNumSamples(); }
@@ -40,6 +51,9 @@ private:
     void readBlock (juce::AudioBuffer<float>& destination, int delayChannel, int destinationChannel,
                     int position, float startGain, float endGain);
     void resetConvolutions() noexcept;
+
+    // Measures one pass through the colouring of a response at a rate, for getTail.
+    void measurePass (const ImpulseResponseLoader::Response& response, double rate);
 
     int writePosition = 0;
     int expectedReadPosition = -1;
@@ -64,6 +78,11 @@ private:
     bool fadingThisBlock = false;
 
     juce::MemoryBlock customImpulseResponse;
+
+    // The largest gain of one pass through the colouring (the response's spectrum peak, +4 dB)
+    // and the response's length, at the prepared rate (before that at 48000 Hz).
+    std::atomic<float> passGain { 1.0f };
+    std::atomic<double> responseSeconds { 0.0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LofiDelay)
 };

@@ -2,10 +2,25 @@
 #include "../dsp/SimdSwitches.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #if TORVO_SSE2
  #include <xmmintrin.h>
 #endif
+
+namespace
+{
+    // Line lengths at 44100 Hz; the right channel's are longer by the spread.
+    constexpr short combTunings[] = { 1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617 };
+    constexpr short allPassTunings[] = { 556, 441, 341, 225 };
+    constexpr int stereoSpread = 23;
+
+    constexpr float inputGain = 0.015f;
+    constexpr float roomScale = 0.28f, roomOffset = 0.7f;
+    constexpr float dampingScale = 0.4f;
+    constexpr float wetScale = 3.0f, dryScale = 2.0f;
+}
 
 StereoReverb::StereoReverb()
 {
@@ -15,25 +30,52 @@ StereoReverb::StereoReverb()
 
 void StereoReverb::setParameters (const Parameters& newParameters)
 {
-    const float wet = newParameters.wetLevel * 3.0f;
+    const float wet = newParameters.wetLevel * wetScale;
     const bool frozen = newParameters.freezeMode >= 0.5f;
 
-    dryGain.setTargetValue (newParameters.dryLevel * 2.0f);
+    dryGain.setTargetValue (newParameters.dryLevel * dryScale);
     wetGain1.setTargetValue (0.5f * wet * (1.0f + newParameters.width));
     wetGain2.setTargetValue (0.5f * wet * (1.0f - newParameters.width));
-    gain = frozen ? 0.0f : 0.015f;
+    gain = frozen ? 0.0f : inputGain;
     parameters = newParameters;
 
-    damping.setTargetValue (frozen ? 0.0f : newParameters.damping * 0.4f);
-    feedback.setTargetValue (frozen ? 1.0f : newParameters.roomSize * 0.28f + 0.7f);
+    damping.setTargetValue (frozen ? 0.0f : newParameters.damping * dampingScale);
+    feedback.setTargetValue (frozen ? 1.0f : newParameters.roomSize * roomScale + roomOffset);
+}
+
+double StereoReverb::getTailSeconds (const Parameters& p, float peak, float level) noexcept
+{
+    const auto wet = (double) wetScale * p.wetLevel * 0.5 * (std::abs (1.0 + p.width) + std::abs (1.0 - p.width));
+
+    if (wet <= 0.0 || ! (peak > 0.0f))
+        return 0.0;
+
+    // Each comb feeds back `room` of its line: the damping low-pass in its loop passes at most all.
+    const auto room = (double) p.roomSize * roomScale + roomOffset;
+
+    if (p.freezeMode >= 0.5f || room >= 1.0 || ! std::isfinite (peak))
+        return std::numeric_limits<double>::infinity();
+
+    // Both channels summed into the combs; a comb gives at most 1 / (1 - room) of its input, and
+    // each all-pass at most 5/3 (its 1.5 z^-L - 1 over 1 - 0.5 z^-L at z^-L = -1).
+    const auto start = 2.0 * peak * inputGain * numCombs / (1.0 - room) * std::pow (5.0 / 3.0, numAllPasses) * wet;
+
+    if (start < (double) level)
+        return 0.0;
+
+    // The longest comb dies slowest, by `room` each time round; the all-passes ring out after it.
+    const auto longestComb = (combTunings[numCombs - 1] + stereoSpread) / 44100.0;
+    auto allPasses = 0.0;
+
+    for (auto tuning : allPassTunings)
+        allPasses += (tuning + stereoSpread) / 44100.0;
+
+    return longestComb * std::log (start / level) / std::log (1.0 / room) + allPasses;
 }
 
 void StereoReverb::setSampleRate (double sampleRate)
 {
     jassert (sampleRate > 0);
-    static constexpr short combTunings[] = { 1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617 };   // at 44100 Hz
-    static constexpr short allPassTunings[] = { 556, 441, 341, 225 };
-    constexpr int stereoSpread = 23;
     const int rate = (int) sampleRate;
 
     for (int i = 0; i < numCombs; ++i)

@@ -25,6 +25,10 @@ public:
     // Clears every line.
     void reset();
 
+    // A bound on how long the reverb rings at or above `level` after a signal peaking at `peak`
+    // ends, at these parameters (infinite while frozen). Any thread.
+    static double getTailSeconds (const Parameters& parameters, float peak, float level) noexcept;
+
     void processStereo (float* left, float* right, int numSamples) noexcept;
     void processMono (float* samples, int numSamples) noexcept;
 

@@ -318,6 +318,29 @@ TEST_F (State, ValuesAHostMadeNotANumberRestoreAsDefaults)
     EXPECT_FLOAT_EQ (valueOf (processor, "fx"), 0.0f);
 }
 
+TEST_F (State, AfterARestoreEveryParameterHoldsTheValueTheEngineReads)
+{
+    // A host left the switches between their positions and a knob off the grid; the state writes
+    // a switch between positions too, and a value that is not a number.
+    for (auto* parameter : processor.getParameters())
+        parameter->setValueNotifyingHost (parameter->getNumSteps() == 2 ? 0.156908f : 0.337f);
+
+    const auto blob = wrap (R"(<TorvoV100><PARAM id="fx" value="0.3"/><PARAM id="drive" value="nan"/>
+        <PARAM id="effects_reverb_on" value="1"/><PARAM id="bass" value="0.25"/></TorvoV100>)");
+    processor.setStateInformation (blob.getData(), (int) blob.getSize());
+
+    for (auto* parameter : processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        ASSERT_NE (ranged, nullptr);
+        EXPECT_EQ (ranged->getValue(), ranged->convertTo0to1 (valueOf (processor, ranged->paramID.toRawUTF8())))
+            << ranged->paramID;
+    }
+
+    EXPECT_EQ (valueOf (processor, "fx"), 0.0f);
+    EXPECT_EQ (valueOf (processor, "effects_reverb_on"), 1.0f);
+}
+
 TEST_F (State, APresetIndexRestoredOnAHostThreadIsReadSafelyMeanwhile)
 {
     // States naming presets 1 and 2 restored on a host thread while the message thread reads the

@@ -428,6 +428,43 @@ TEST_F (TopBarTest, ChoosingAPresetAppliesIt)
     EXPECT_NEAR (valueOf (*processor, "drive"), 0.8f, 1.0e-6f);
     EXPECT_NEAR (valueOf (*processor, "bass"), 0.6f, 1.0e-6f);
     EXPECT_EQ (presetBox().getText(), "Crunch");
+    EXPECT_EQ (processor->getProgramName (0), "Crunch");
+}
+
+TEST_F (TopBarTest, ChoosingAPresetTellsTheHostEveryValueTheEngineUses)
+{
+    // What a host wrapper hears: the last value told for each parameter.
+    struct Host : juce::AudioProcessorListener
+    {
+        explicit Host (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
+        ~Host() override { processor.removeListener (this); }
+
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override { heard[index] = value; }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+        juce::AudioProcessor& processor;
+        std::map<int, float> heard;
+    } host (*processor);
+
+    // A host gave a switch a value between its positions and a knob one off the grid, and
+    // keeps them as it gave them.
+    auto& state = processor->getValueTreeState();
+    state.getParameter ("effects_dly_on")->setValueNotifyingHost (0.156908f);
+    state.getParameter ("effects_reverb_tone")->setValueNotifyingHost (0.337f);
+    host.heard.clear();
+
+    presetBox().setSelectedItemIndex (1, juce::sendNotificationSync);
+    pump();
+
+    for (auto* parameter : processor->getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        ASSERT_NE (ranged, nullptr);
+        const auto used = ranged->convertTo0to1 (*state.getRawParameterValue (ranged->paramID));
+        EXPECT_EQ (ranged->getValue(), used) << ranged->paramID;
+        ASSERT_EQ (host.heard.count (ranged->getParameterIndex()), 1u) << ranged->paramID;
+        EXPECT_EQ (host.heard[ranged->getParameterIndex()], used) << ranged->paramID;
+    }
 }
 
 TEST_F (TopBarTest, StateRestoredOnAnotherThreadRefreshesOnTheMessageThread)

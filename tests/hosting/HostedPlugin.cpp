@@ -7,6 +7,21 @@ namespace HostedPlugin
 {
     const juce::String productName { "Torvo - Kelpin" };
 
+    const std::vector<LayoutEntry> kelpinLayout {
+        { "Input", "input", 0.5f, 1.0f }, { "FX", "fx", 0.0f, 1.0f }, { "Drive", "drive", 0.5f, 1.0f },
+        { "Bass", "bass", 0.5f, 1.0f }, { "Middle", "middle", 0.5f, 1.0f }, { "Trebble", "trebble", 0.5f, 1.0f },
+        { "Depth", "depth", 0.5f, 1.0f }, { "Presence", "presence", 0.5f, 1.0f }, { "Master", "master", 0.5f, 1.0f },
+        { "Cab Sim", "cabSim_type", 0.0f, 2.0f }, { "Output", "output", 0.5f, 1.0f },
+        { "OD Drive", "effects_od_drive", 0.5f, 1.0f }, { "OD Tone", "effects_od_tone", 0.5f, 1.0f },
+        { "OD Level", "effects_od_level", 0.5f, 1.0f }, { "OD on", "effects_od_on", 0.0f, 1.0f },
+        { "NG on", "effects_ng_on", 0.0f, 1.0f }, { "Input L/R", "leftRightInputSwitch", 0.0f, 1.0f },
+        { "NG Threshold", "effects_ng_threshold", 0.5f, 1.0f }, { "Delay On", "effects_dly_on", 0.0f, 1.0f },
+        { "Delay Time", "effects_dly_time", 0.5f, 1.0f }, { "Delay Feedback", "effects_dly_fb", 0.5f, 1.0f },
+        { "Delay Mix", "effects_dly_mix", 0.5f, 1.0f }, { "Reverb On", "effects_reverb_on", 0.0f, 1.0f },
+        { "Reverb Time", "effects_reverb_time", 0.5f, 1.0f }, { "Reverb Tone", "effects_reverb_tone", 0.5f, 1.0f },
+        { "Reverb Mix", "effects_reverb_mix", 0.5f, 1.0f },
+    };
+
     const FormatCase& vst3Case()
     {
         static const FormatCase format { "VST3", juce::File (TORVO_KELPIN_VST3_BINARY).getParentDirectory()

@@ -7,7 +7,9 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <vector>
 
 namespace HostedPlugin
 {
@@ -20,6 +22,19 @@ namespace HostedPlugin
         juce::String bypassName;   // the wrapper's own bypass, which the format adds
         bool keepsOrder;           // LV2 hosts see the parameters as properties, sorted by name
     };
+
+    struct LayoutEntry
+    {
+        const char* name;
+        const char* id;
+        float defaultValue; // normalised
+        float maximum;      // of the plain value
+    };
+
+    // The second edition's layout, in host order.
+    extern const std::vector<LayoutEntry> kelpinLayout;
+
+    inline void PrintTo (const FormatCase& format, std::ostream* os) { *os << format.name; }
 
     // The bundles this build made.
     const FormatCase& vst3Case();

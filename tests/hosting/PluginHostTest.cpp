@@ -3,6 +3,7 @@
 // automating, save and restore the state, open the editor, release.
 #include "HostedPlugin.h"
 #include "ScreenGrab.h"
+#include "TestSignals.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -17,23 +18,6 @@ using namespace HostedPlugin;
 
 namespace
 {
-    struct ExpectedParameter
-    {
-        const char* name;
-        float defaultValue; // normalised
-    };
-
-    // The second edition's layout, in host order.
-    const std::vector<ExpectedParameter> kelpinLayout {
-        { "Input", 0.5f }, { "FX", 0.0f }, { "Drive", 0.5f }, { "Bass", 0.5f }, { "Middle", 0.5f },
-        { "Trebble", 0.5f }, { "Depth", 0.5f }, { "Presence", 0.5f }, { "Master", 0.5f },
-        { "Cab Sim", 0.0f }, { "Output", 0.5f }, { "OD Drive", 0.5f }, { "OD Tone", 0.5f },
-        { "OD Level", 0.5f }, { "OD on", 0.0f }, { "NG on", 0.0f }, { "Input L/R", 0.0f },
-        { "NG Threshold", 0.5f }, { "Delay On", 0.0f }, { "Delay Time", 0.5f },
-        { "Delay Feedback", 0.5f }, { "Delay Mix", 0.5f }, { "Reverb On", 0.0f },
-        { "Reverb Time", 0.5f }, { "Reverb Tone", 0.5f }, { "Reverb Mix", 0.5f },
-    };
-
     // How many pixels of an area of the open editor change while `change` runs.
     template <typename Change>
     int pixelsChangedBy (juce::Component& editor, juce::Rectangle<int> area, Change&& change)
@@ -67,7 +51,12 @@ TEST_P (HostedKelpin, ScanDescribesTheEdition)
     EXPECT_TRUE (plugin->hasEditor());
     EXPECT_FALSE (plugin->acceptsMidi());
     EXPECT_FALSE (plugin->producesMidi());
-    EXPECT_EQ (plugin->getTailLengthSeconds(), 0.0);
+
+    // The first preset's reverb rings on; JUCE's LV2 hosting knows of no tail.
+    if (juce::String (GetParam().name) == "VST3")
+        EXPECT_GT (plugin->getTailLengthSeconds(), 1.0);
+    else
+        EXPECT_EQ (plugin->getTailLengthSeconds(), 0.0);
 }
 
 TEST_P (HostedKelpin, ParametersAreTheEditionsLayout)
@@ -251,6 +240,77 @@ TEST_P (HostedKelpin, EditorOpensInAWindowAndClosesWhilePlaying)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedKelpin, ::testing::Values (vst3Case(), lv2Case()), formatName);
+
+// The longest tail a host can set: the delay at full feedback and time, the largest room, all
+// wet. After a hot guitar the output falls below -80 dBFS within the tail the VST3 reports; while
+// fx takes the delay and the reverb out it reports none.
+TEST (HostedKelpinVst3, TheReportedTailCoversTheLongestEchoes)
+{
+    constexpr double rate = 44100.0;
+    constexpr int block = 1024;
+    auto format = makeFormat ("VST3");
+    juce::OwnedArray<juce::PluginDescription> types;
+    for (const auto& path : format->searchPathsForPlugins (juce::FileSearchPath (vst3Case().searchFolder), true, false))
+        format->findAllTypesForFile (types, path);
+    ASSERT_FALSE (types.isEmpty());
+
+    juce::String error;
+    auto plugin = format->createInstanceFromDescription (*types[0], rate, block, error);
+    ASSERT_NE (plugin, nullptr) << error;
+    plugin->prepareToPlay (rate, block);
+
+    std::map<juce::String, juce::AudioProcessorParameter*> byName;
+    for (auto* parameter : plugin->getParameters())
+        byName[parameter->getName (64)] = parameter;
+
+    // The amp sounds first (its responses load), with fx taking the delay and reverb out.
+    byName["FX"]->setValue (1.0f);
+    juce::Random random (9);
+    ASSERT_GT (playUntilAudible (*plugin, guitarSignal (rate, 0.5), block, random), 0.01f);
+    EXPECT_EQ (plugin->getTailLengthSeconds(), 0.0);
+
+    for (const auto* name : { "Delay On", "Delay Time", "Delay Feedback", "Delay Mix",
+                              "Reverb On", "Reverb Time", "Reverb Tone", "Reverb Mix" })
+        byName[name]->setValue (1.0f);
+    byName["FX"]->setValue (0.0f);
+
+    // The plug-in takes host changes within a few blocks.
+    play (*plugin, juce::AudioBuffer<float> (1, (int) (0.2 * rate)), block, random);
+    pumpMessages (50);
+
+    const auto tail = plugin->getTailLengthSeconds();
+    ASSERT_TRUE (std::isfinite (tail));
+    EXPECT_GT (tail, 100.0);
+
+    const auto guitar = TestSignals::humbuckerDi (rate);
+    const auto played = juce::jmin (guitar.getNumSamples(), (int) (2.0 * rate));
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    auto lastAudible = 0;
+    const auto length = played + (int) ((tail + 5.0) * rate);
+    for (int start = 0; start < length; start += block)
+    {
+        const auto n = juce::jmin (block, length - start);
+        buffer.setSize (2, n, false, false, true);
+        buffer.clear();
+        if (start < played)
+            for (int channel = 0; channel < 2; ++channel)
+                buffer.copyFrom (channel, 0, guitar, 0, start, juce::jmin (n, played - start));
+        plugin->processBlock (buffer, midi);
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < n; ++i)
+                if (std::abs (buffer.getSample (channel, i)) >= 1.0e-4f)
+                    lastAudible = start + i + 1;
+    }
+
+    const auto measured = (lastAudible - played) / rate;
+    EXPECT_LE (measured, tail);
+    EXPECT_GT (measured, 0.3 * tail);   // the echoes ran long, as the settings ask
+    EXPECT_EQ (plugin->getTailLengthSeconds(), tail);
+
+    plugin->releaseResources();
+}
 
 // Layouts a host may ask of the VST3: mono or stereo guitar in, stereo out (and mono/mono).
 TEST (HostedKelpinVst3, AcceptsTheEditionsBusLayouts)

@@ -10,47 +10,9 @@ for tool in jackd jalv jack_lsp jack_connect jack_metro jack_rec sox; do
     command -v "$tool" >/dev/null 2>&1 || { echo "$tool is not installed (scripts/setup.sh installs it)" >&2; exit 1; }
 done
 
-work="$(mktemp -d)"
-server=""
-host=""
-metro=""
-cleanup() {
-    exec 3>&- 2>/dev/null || true
-    for pid in $metro $host $server; do
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/jack-session.sh"
 
-fail() {
-    echo "FAILED: $*" >&2
-    for log in "$work"/*.log; do [ -f "$log" ] && { echo "--- $log"; cat "$log"; } >&2; done
-    exit 1
-}
-
-# Nothing of the user's: a fresh home, only this bundle on the LV2 path, a server name of our own,
-# and no client ever starts or reaches another server.
-export HOME="$work/home"
-mkdir -p "$HOME"
-export LV2_PATH="$(dirname "$bundle")"
-export JACK_DEFAULT_SERVER="torvo-test-$$-$RANDOM"
-export JACK_NO_START_SERVER=1
-export JACK_NO_AUDIO_RESERVATION=1
-
-# Waits until a command succeeds, for at most about 30 s.
-await() {
-    for _ in $(seq 1 300); do
-        "$@" >/dev/null 2>&1 && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
-jackd --no-realtime --name "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
-server=$!
-await jack_lsp || fail "the JACK server did not start"
+start_jack
 
 # jalv runs until its standard input closes.
 mkfifo "$work/stdin"
@@ -93,7 +55,6 @@ audible() { awk -v p="$1" 'BEGIN { exit !(p > 0.001 && p <= 4.0) }'; }
 peak="$(peak_of "$work/jack-out.wav")"
 audible "$peak" || fail "jalv's output peak $peak is silent or out of range"
 
-kill "$server"; wait "$server" 2>/dev/null || true
-server=""
+stop_jack
 
 echo "jalv ran $uri: output peak $peak"

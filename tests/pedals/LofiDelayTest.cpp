@@ -425,3 +425,107 @@ TEST (LofiDelay, FullFeedbackOnAGuitarDecaysAlikeAtEveryRate)
             EXPECT_NEAR (decayPerSecond, referenceDecay, 0.25);
     }
 }
+
+namespace
+{
+    // Seconds from `from` to the last sample at or above the level.
+    double secondsAbove (const juce::AudioBuffer<float>& signal, int from, float level, double sampleRate)
+    {
+        for (int n = signal.getNumSamples(); --n >= from;)
+            for (int channel = 0; channel < signal.getNumChannels(); ++channel)
+                if (std::abs (signal.getSample (channel, n)) >= level)
+                    return (n + 1 - from) / sampleRate;
+
+        return 0.0;
+    }
+}
+
+TEST (LofiDelay, TheReportedTailCoversTheLongestEchoesClosely)
+{
+    // The longest echoes: a full-scale sine long enough to build them up, at the frequency near
+    // the colouring's peak that one time round passes in phase (found from one echo).
+    constexpr float time = 0.3f, silence = 1.0e-4f;
+
+    for (auto sampleRate : { 44100.0, 48000.0 })
+    {
+        SCOPED_TRACE (sampleRate);
+        ShippedDelay probe (sampleRate, time, 0.0f);
+        const auto impulseAt = (int) (0.2 * sampleRate);
+        juce::AudioBuffer<float> echo (1, impulseAt + (int) ((time + 0.05) * sampleRate));
+        echo.clear();
+        echo.setSample (0, impulseAt, 1.0f);
+        probe.run (echo);
+
+        // The echo's spectrum: coarsely its peak, then finely the frequency it passes in phase.
+        const auto echoAt = impulseAt + (int) std::lround (time * sampleRate) - 64;
+        const auto echoEnd = echoAt + (int) (0.02 * sampleRate);
+        const auto component = [&] (double f, bool inPhaseOnly)
+        {
+            auto re = 0.0, im = 0.0;
+            for (int n = echoAt; n < echoEnd; ++n)
+            {
+                const auto phase = juce::MathConstants<double>::twoPi * f * (n - impulseAt) / sampleRate;
+                re += echo.getSample (0, n) * std::cos (phase);
+                im += inPhaseOnly ? 0.0 : echo.getSample (0, n) * std::sin (phase);
+            }
+            return std::sqrt (re * re + im * im) * (re < 0.0 && inPhaseOnly ? -1.0 : 1.0);
+        };
+        const auto strongest = [&] (double from, double to, double step, bool inPhaseOnly)
+        {
+            auto found = from, best = -1.0e9;
+            for (auto f = from; f < to; f += step)
+                if (const auto value = component (f, inPhaseOnly); value > best)
+                    best = value, found = f;
+            return found;
+        };
+        const auto peak = strongest (100.0, 0.4 * sampleRate, 5.0, false);
+        const auto frequency = strongest (peak - 20.0, peak + 20.0, 0.02, true);
+
+        ShippedDelay rig (sampleRate, time, 1.0f);
+        const auto played = (int) (20.0 * time * sampleRate);
+        const auto reported = rig.delay.getTail (time, 1.0f, 1.0f, silence);
+        ASSERT_TRUE (std::isfinite (reported.seconds));
+
+        juce::AudioBuffer<float> signal (1, played + (int) ((reported.seconds + 2.0) * sampleRate));
+        signal.clear();
+        for (int n = 0; n < played; ++n)
+            signal.setSample (0, n, (float) std::sin (juce::MathConstants<double>::twoPi * frequency * n / sampleRate));
+        rig.run (signal);
+
+        const auto measured = secondsAbove (signal, played, silence, sampleRate);
+        EXPECT_GT (measured, 20.0);
+        EXPECT_GE (reported.seconds, measured) << "at " << frequency << " Hz";
+        EXPECT_LE (reported.seconds, measured * 1.1) << "at " << frequency << " Hz";
+        EXPECT_GE (reported.peak, signal.getMagnitude (0, 0, signal.getNumSamples()));
+    }
+}
+
+TEST (LofiDelay, TheTailFollowsTheKnobs)
+{
+    LofiDelay delay;
+    delay.prepare (48000.0, 512);
+    const auto seconds = [&] (float time, float feedback, float mix) { return delay.getTail (time, feedback, mix, 1.0e-4f).seconds; };
+    constexpr double response = 0.01;   // the embedded response's length
+
+    EXPECT_EQ (seconds (1.0f, 1.0f, 0.0f), 0.0);                             // nothing of the line is heard
+    EXPECT_NEAR (seconds (0.5f, 0.0f, 1.0f), 0.5 + response, 1.0e-6);        // one echo
+    EXPECT_NEAR (seconds (0.0f, 1.0f, 1.0f), response, 1.0e-6);              // the input write covers the feedback
+    EXPECT_LT (seconds (0.5f, 0.5f, 1.0f), seconds (0.5f, 0.9f, 1.0f));
+    EXPECT_NEAR (seconds (1.0f, 0.9f, 1.0f) / seconds (0.5f, 0.9f, 1.0f), (1.0 + response) / (0.5 + response), 1.0e-6);
+    EXPECT_LT (seconds (1.0f, 0.9f, 0.1f), seconds (1.0f, 0.9f, 1.0f));
+
+    // A long tonal response colours with more gain than a pass loses: the echoes never die.
+    juce::MemoryBlock tonal;
+    {
+        auto* stream = new juce::MemoryOutputStream (tonal, false);
+        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream, 48000.0, 1, 24, {}, 0));
+        juce::AudioBuffer<float> tone (1, 48000);
+        for (int n = 0; n < tone.getNumSamples(); ++n)
+            tone.setSample (0, n, 0.5f * std::sin (0.1f * (float) n));
+        writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples());
+    }
+    delay.setImpulseResponse (tonal.getData(), tonal.getSize());
+    delay.prepare (48000.0, 512);
+    EXPECT_TRUE (std::isinf (seconds (0.5f, 1.0f, 1.0f)));
+    EXPECT_TRUE (std::isfinite (seconds (0.5f, 0.0f, 1.0f)));
+}

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace
 {
     using Parameters = StereoReverb::Parameters;
@@ -140,4 +143,52 @@ TEST (Reverb, NewRateResizesAndClearsTheLines)
             for (int i = 0; i < ours.getNumSamples(); ++i)
                 ASSERT_EQ (ours.getSample (ch, i), theirs.getSample (ch, i)) << rate << " Hz, channel " << ch << ", sample " << i;
     }
+}
+
+TEST (Reverb, TheReportedTailCoversTheLongestRing)
+{
+    // The largest room, no damping, all wet: full-scale tones long enough to fill the combs, DC
+    // (which every comb passes in phase) the longest.
+    constexpr float silence = 1.0e-4f;
+    constexpr double rate = 44100.0;
+    const auto p = knobs (1.0f, 0.0f, 0.5f);
+    const auto reported = StereoReverb::getTailSeconds (p, 1.0f, silence);
+    auto longest = 0.0;
+
+    for (const auto frequency : { 0.0, 30.0, 250.0, 1000.0 })
+    {
+        SCOPED_TRACE (frequency);
+        StereoReverb reverb;
+        reverb.setSampleRate (rate);
+        reverb.setParameters (p);
+        const auto played = (int) (12.0 * rate);
+        juce::AudioBuffer<float> signal (2, played + (int) ((reported + 1.0) * rate));
+        signal.clear();
+        for (int n = 0; n < played; ++n)
+            for (int c = 0; c < 2; ++c)
+                signal.setSample (c, n, (float) std::cos (juce::MathConstants<double>::twoPi * frequency * n / rate));
+
+        for (int start = 0; start < signal.getNumSamples(); start += 512)
+        {
+            const auto n = std::min (512, signal.getNumSamples() - start);
+            reverb.processStereo (signal.getWritePointer (0, start), signal.getWritePointer (1, start), n);
+        }
+
+        auto last = played;
+        for (int n = signal.getNumSamples(); --n >= played && last == played;)
+            if (std::abs (signal.getSample (0, n)) >= silence || std::abs (signal.getSample (1, n)) >= silence)
+                last = n + 1;
+
+        const auto measured = (last - played) / rate;
+        EXPECT_GE (reported, measured);
+        longest = std::max (longest, measured);
+    }
+
+    EXPECT_LE (reported, longest * 1.35);
+
+    // No tail without a wet signal or a signal; none to the end while frozen.
+    EXPECT_EQ (StereoReverb::getTailSeconds (knobs (1.0f, 0.0f, 0.0f), 1.0f, silence), 0.0);
+    EXPECT_EQ (StereoReverb::getTailSeconds (p, 0.0f, silence), 0.0);
+    EXPECT_TRUE (std::isinf (StereoReverb::getTailSeconds (knobs (0.5f, 0.5f, 0.25f, 1.0f, 1.0f), 1.0f, silence)));
+    EXPECT_LT (StereoReverb::getTailSeconds (knobs (0.2f, 0.0f, 0.5f), 1.0f, silence), reported);
 }

@@ -1,6 +1,7 @@
 #include "TorvoAudioProcessor.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
 #include <regex>
 
 namespace
@@ -28,19 +29,51 @@ TEST (Processor, AnswersTheHost)
 {
     TorvoAudioProcessor processor;
     EXPECT_EQ (processor.getName(), "Torvo - Vintor Q");
-    EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
     EXPECT_FALSE (processor.acceptsMidi());
     EXPECT_FALSE (processor.producesMidi());
     EXPECT_FALSE (processor.isMidiEffect());
     EXPECT_TRUE (processor.hasEditor());
     EXPECT_EQ (processor.getNumPrograms(), 1);
     EXPECT_EQ (processor.getCurrentProgram(), 0);
-    EXPECT_TRUE (processor.getProgramName (0).isEmpty());
+    const auto& amp = *processor.getCurrentSoundSettings();
+    EXPECT_EQ (processor.getProgramName (0), amp.presets[(size_t) amp.currentPreset.load()]->name);  // the one program is the current preset
+    EXPECT_TRUE (processor.getProgramName (0).isNotEmpty());
+    EXPECT_TRUE (processor.getProgramName (1).isEmpty());
     EXPECT_EQ (processor.getLatencySamples(), 0);
     EXPECT_EQ (processor.getBus (true, 0)->getName(), "Input");
     EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
     EXPECT_EQ (processor.getTotalNumInputChannels(), 2);
     EXPECT_EQ (processor.getTotalNumOutputChannels(), 2);
+}
+
+TEST (Processor, TheTailCoversTheDelayAndTheReverbAsSet)
+{
+    TorvoAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+
+    const auto tailWith = [&] (std::initializer_list<std::pair<const char*, float>> values)
+    {
+        for (const auto* id : { "fx", "effects_dly_on", "effects_reverb_on" })
+            processor.getValueTreeState().getParameter (id)->setValueNotifyingHost (0.0f);
+        for (const auto& [id, value] : values)
+            processor.getValueTreeState().getParameter (id)->setValueNotifyingHost (value);
+        return processor.getTailLengthSeconds();
+    };
+
+    const auto longestDelay = tailWith ({ { "effects_dly_on", 1.0f }, { "effects_dly_time", 1.0f },
+                                          { "effects_dly_fb", 1.0f }, { "effects_dly_mix", 1.0f } });
+    const auto largestRoom = tailWith ({ { "effects_reverb_on", 1.0f }, { "effects_reverb_time", 1.0f },
+                                         { "effects_reverb_mix", 1.0f } });
+    const auto both = tailWith ({ { "effects_dly_on", 1.0f }, { "effects_reverb_on", 1.0f } });
+
+    EXPECT_EQ (tailWith ({}), 0.0);
+    EXPECT_EQ (tailWith ({ { "fx", 1.0f }, { "effects_dly_on", 1.0f }, { "effects_reverb_on", 1.0f } }), 0.0);
+    EXPECT_GT (longestDelay, 100.0);
+    EXPECT_TRUE (std::isfinite (longestDelay));
+    EXPECT_GT (largestRoom, 15.0);
+    EXPECT_GT (both, longestDelay);   // the reverb rings on after the last echo
+    EXPECT_LT (tailWith ({ { "effects_reverb_on", 1.0f }, { "effects_reverb_time", 0.2f } }), largestRoom);
+    EXPECT_LT (tailWith ({ { "effects_dly_on", 1.0f }, { "effects_dly_fb", 0.5f } }), longestDelay);
 }
 
 TEST (Processor, AcceptsOnlyTheThreeBusLayouts)
