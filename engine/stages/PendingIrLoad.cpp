@@ -2,15 +2,8 @@
 
 namespace
 {
-    bool readerHasSamples (std::unique_ptr<juce::InputStream> stream)
+    bool hasSamples (const juce::AudioFormatReader* reader)
     {
-        if (stream == nullptr)
-            return false;
-
-        juce::AudioFormatManager manager;
-        manager.registerBasicFormats();
-        const std::unique_ptr<juce::AudioFormatReader> reader (manager.createReaderFor (std::move (stream)));
-
         return reader != nullptr && reader->numChannels > 0 && reader->lengthInSamples > 0 && reader->sampleRate > 0.0;
     }
 }
@@ -76,18 +69,15 @@ bool PendingIrLoad::isReadableAudio (const void* data, size_t dataSize)
     if (data == nullptr || dataSize == 0)
         return false;
 
-    return readerHasSamples (std::make_unique<juce::MemoryInputStream> (data, dataSize, false));
+    juce::AudioFormatManager manager;
+    manager.registerBasicFormats();
+    const std::unique_ptr<juce::AudioFormatReader> reader (
+        manager.createReaderFor (std::make_unique<juce::MemoryInputStream> (data, dataSize, false)));
+
+    return hasSamples (reader.get());
 }
 
 bool PendingIrLoad::isReadableAudio (const juce::File& file)
 {
-    if (! file.existsAsFile())
-        return false;
-
-    auto stream = std::make_unique<juce::FileInputStream> (file);
-
-    if (! stream->openedOk())
-        return false;
-
-    return readerHasSamples (std::move (stream));
+    return hasSamples (ImpulseResponseLoader::openWav (file).get());
 }

@@ -42,7 +42,8 @@ public:
         JUCE_DECLARE_NON_COPYABLE (ScopedPosting)
     };
 
-    // True when JUCE can read the data or the file as audio with at least one sample.
+    // True when JUCE can read the data, or the file as WAV, as audio with at least one sample.
+    // A file is opened only when ImpulseResponseLoader::checkFile lets it.
     static bool isReadableAudio (const void* data, size_t dataSize);
     static bool isReadableAudio (const juce::File& file);
 
