@@ -136,20 +136,25 @@ void PartitionedConvolution::prepare (double sampleRate, int maximumBlockSize)
 
 bool PartitionedConvolution::setImpulseResponse (const ImpulseResponseLoader::Response& response)
 {
-    return keep (response, false);
+    return keep (response, false, {});
 }
 
-bool PartitionedConvolution::loadImpulseResponse (const ImpulseResponseLoader::Response& response)
+bool PartitionedConvolution::loadImpulseResponse (const ImpulseResponseLoader::Response& response,
+                                                  const std::function<bool()>& stillWanted)
 {
-    return keep (response, true);
+    return keep (response, true, stillWanted);
 }
 
-bool PartitionedConvolution::keep (const ImpulseResponseLoader::Response& response, bool handOver)
+bool PartitionedConvolution::keep (const ImpulseResponseLoader::Response& response, bool handOver,
+                                   const std::function<bool()>& stillWanted)
 {
     if (! response.isValid())
         return false;
 
     const std::lock_guard<std::mutex> guard (lock);
+
+    if (stillWanted != nullptr && ! stillWanted())
+        return false;
     source.samples.makeCopyOf (response.samples);
     source.sampleRate = response.sampleRate;
     collectRetired();

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -26,8 +27,10 @@ public:
     void prepare (double sampleRate, int maximumBlockSize);
 
     // Keeps the response (at its own rate) and, once prepared, hands it over for the current
-    // rate. An invalid response changes nothing and returns false.
-    bool loadImpulseResponse (const ImpulseResponseLoader::Response& response);
+    // rate. An invalid response changes nothing and returns false, and so does one that
+    // `stillWanted` (asked under the loading lock, so no prepare comes in between) turns down.
+    bool loadImpulseResponse (const ImpulseResponseLoader::Response& response,
+                              const std::function<bool()>& stillWanted = {});
 
     // Keeps the response for the next prepare only, which puts it in place without a fade.
     bool setImpulseResponse (const ImpulseResponseLoader::Response& response);
@@ -64,7 +67,7 @@ public:
     static constexpr double crossfadeSeconds = 0.05;
 
 private:
-    bool keep (const ImpulseResponseLoader::Response& response, bool handOver);
+    bool keep (const ImpulseResponseLoader::Response& response, bool handOver, const std::function<bool()>& stillWanted);
     std::unique_ptr<PartitionedResponse> build (double rate, int blockSize) const;
     void post (std::unique_ptr<PartitionedResponse> response);
     void collectRetired();

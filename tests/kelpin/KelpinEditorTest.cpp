@@ -608,7 +608,9 @@ TEST_F (KelpinPanel, HostileFilesAreRefusedAtOnceThroughTheRightPart)
         EXPECT_LT (HostileCabinetFiles::millisecondsFor ([&] { press (cabinetSwitch(), 60); }), HostileCabinetFiles::restoreBoundMs);
         EXPECT_EQ (cabinetSwitch().getState(), 0);
         EXPECT_EQ (amp().cabIr.overridingIrFileName, "/before/Music/cab.wav");
-        EXPECT_EQ (takeAlert().title, name.path.contains ("Music") ? "Not supported file format" : "Unupported File Location");
+
+        for (int press = 0; press < 3; ++press)
+            EXPECT_EQ (takeAlert().title, name.path.contains ("Music") ? "Not supported file format" : "Unupported File Location");
     }
 }
 

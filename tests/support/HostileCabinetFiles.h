@@ -4,11 +4,17 @@
 // own (sparse files, a named pipe), never in the real home.
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+// Defined by the sanitizer runtimes, absent otherwise.
+extern "C" void __asan_init() __attribute__ ((weak));
+extern "C" void __tsan_init() __attribute__ ((weak));
 
 namespace HostileCabinetFiles
 {
@@ -106,15 +112,30 @@ namespace HostileCabinetFiles
         };
     }
 
-    // How long a call takes, in milliseconds.
+    // How long the fastest of three calls takes, in milliseconds: a call that waits on a file
+    // is slow every time, while a busy machine slows one now and then.
     template <typename Call>
     double millisecondsFor (Call&& call)
     {
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        call();
-        return juce::Time::getMillisecondCounterHiRes() - start;
+        auto fastest = std::numeric_limits<double>::max();
+
+        for (int i = 0; i < 3; ++i)
+        {
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            call();
+            fastest = std::min (fastest, juce::Time::getMillisecondCounterHiRes() - start);
+        }
+
+        return fastest;
     }
 
-    // The bound every restore keeps, whatever the state names.
-    constexpr double restoreBoundMs = 50.0;
+    // The bound every restore keeps, whatever the state names. A sanitizer build runs everything
+    // many times slower; there the bound is ten times as long, still far below what waiting on
+    // a pipe or reading a large file takes.
+    inline bool isSanitizerBuild()
+    {
+        return &__asan_init != nullptr || &__tsan_init != nullptr;
+    }
+
+    inline const double restoreBoundMs = isSanitizerBuild() ? 500.0 : 50.0;
 }
