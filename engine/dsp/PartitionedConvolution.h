@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -44,6 +45,12 @@ public:
     // Asks the audio thread to reset before its next block.
     void requestReset() noexcept        { resetRequested.store (true, std::memory_order_release); }
 
+    // Audio thread, before a block: for processing that is not real time, a handed-over response
+    // that differs from the one running replaces it at once, without a cross-fade, so a render
+    // has it from that block on whatever came before; a first response, or an equal one, still
+    // fades as in real time.
+    void setTakesNewResponsesAtOnce (bool atOnce) noexcept    { newResponsesAtOnce = atOnce; }
+
     bool isPrepared() const noexcept    { return preparedRate.load (std::memory_order_acquire) > 0.0; }
 
     // Audio thread: a response runs (or is fading in).
@@ -79,6 +86,7 @@ private:
     // Loading side, guarded by `lock` (never taken on the audio thread).
     std::mutex lock;
     ImpulseResponseLoader::Response source;
+    std::uint64_t sourceId = 0;         // changes with each source that differs from the one before
     double loadRate = 0.0;
     int loadBlockSize = 0;
 
@@ -95,6 +103,7 @@ private:
     PartitionedResponse* current = nullptr;
     PartitionedResponse* previous = nullptr;   // fading out (none: the dry signal fades out)
     bool fading = false;
+    bool newResponsesAtOnce = false;
     int fadeSteps = 1, fadeRemaining = 0;
     std::vector<float> scratch;
     int chunkSize = 0;

@@ -129,6 +129,8 @@ void PendingIrLoad::runLoads()
 
 void PendingIrLoad::prepareBlock (bool nonRealtime)
 {
+    convolution.setTakesNewResponsesAtOnce (nonRealtime);
+
     if (! nonRealtime)
         return;
 

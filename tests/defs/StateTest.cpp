@@ -704,7 +704,7 @@ namespace
         static constexpr double rate = 48000.0;
         static constexpr int block = 512;
 
-        std::vector<float> operator() (const juce::MemoryBlock& state)
+        std::vector<float> operator() (const juce::MemoryBlock& state, bool cabinetChanges)
         {
             TorvoAudioProcessor p;
             p.setNonRealtime (true);
@@ -750,6 +750,11 @@ namespace
                 {
                     EXPECT_FALSE (anyStageLoading (p)) << "the first block took every response";
 
+                    const auto* cabinet = dynamic_cast<TorvoAudioProcessorBase*> (p.getCabSimNode()->getProcessor());
+
+                    if (cabinetChanges)
+                        EXPECT_TRUE (cabinet != nullptr && cabinet->isSettled()) << "the new cabinet alone, no cross-fade";
+
                     waitOutTheAmpsMute();
                 }
             }
@@ -761,7 +766,7 @@ namespace
     };
 }
 
-TEST (NonRealtime, RendersRightAfterARestoreAreIdenticalAndTakeTheNewResponsesWithTheFirstBlock)
+TEST (NonRealtime, RendersRightAfterARestoreAreIdenticalAndHaveTheNewCabinetFromTheFirstBlock)
 {
     TorvoAudioProcessor probe;
     if (probe.getAmpCollection().amps.size() < 2)
@@ -776,9 +781,9 @@ TEST (NonRealtime, RendersRightAfterARestoreAreIdenticalAndTakeTheNewResponsesWi
         juce::AudioProcessor::copyXmlToBinary (xml, ampChange);
     }
 
-    const struct { const char* what; juce::MemoryBlock state; } cases[] = {
-        { "a custom cabinet", cabinetState (0, true, cabinetFile.getFullPathName()) },
-        { "another amp model", ampChange },
+    const struct { const char* what; juce::MemoryBlock state; bool cabinetChanges; } cases[] = {
+        { "a custom cabinet", cabinetState (0, true, cabinetFile.getFullPathName()), true },
+        { "another amp model", ampChange, false },
     };
 
     RenderAfterRestore render;
@@ -786,8 +791,8 @@ TEST (NonRealtime, RendersRightAfterARestoreAreIdenticalAndTakeTheNewResponsesWi
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        const auto first = render (c.state);
-        EXPECT_TRUE (first == render (c.state)) << "two renders of one project";
+        const auto first = render (c.state, c.cabinetChanges);
+        EXPECT_TRUE (first == render (c.state, c.cabinetChanges)) << "two renders of one project";
         EXPECT_GT (*std::max_element (first.begin(), first.end()), 0.01f) << "it sounds";
     }
 }
