@@ -2,7 +2,6 @@
 // plug-in may wait on, and renders them offline: through the built VST3 and LV2.
 #include "HostedPlugin.h"
 #include "HostileCabinetFiles.h"
-#include "TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -195,14 +194,7 @@ TEST_P (HostedCabinetFile, ARestoreNamingAHostileCabinetFileReturnsAtOnceAndKeep
     reference->setStateInformation (plain.getData(), (int) plain.getSize());
     const auto guitar = guitarSignal (rate, 1.0);
     const auto played = renderAfterRestore (*plugin, guitar);
-    const auto expected = renderAfterRestore (*reference, guitar);
-    ASSERT_EQ (played.size(), expected.size());
-
-    // A host's parameter round trips may move the last bit; another cabinet moves far more.
-    auto largestDifference = 0.0f;
-    for (size_t i = 0; i < played.size(); ++i)
-        largestDifference = std::max (largestDifference, std::abs (played[i] - expected[i]));
-    EXPECT_LT (largestDifference, 1.0e-5f);
+    EXPECT_TRUE (played == renderAfterRestore (*reference, guitar));
     EXPECT_GT (*std::max_element (played.begin(), played.end()), 0.01f) << "it sounds";
 }
 
