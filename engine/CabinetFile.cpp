@@ -1,5 +1,7 @@
 #include "CabinetFile.h"
 
+#include "dsp/ImpulseResponseLoader.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 namespace
@@ -38,20 +40,21 @@ CabinetFile::Status CabinetFile::check (const juce::String& path)
 
 CabinetFile::Status CabinetFile::check (const juce::File& file)
 {
-    if (! file.existsAsFile())
-        return Status::notFound;
+    // Nothing is opened that is not a regular file of a cabinet's size.
+    switch (ImpulseResponseLoader::checkFile (file))
+    {
+        case ImpulseResponseLoader::FileCheck::missing:     return Status::notFound;
+        case ImpulseResponseLoader::FileCheck::notRegular:  return file.isDirectory() ? Status::notFound : Status::unsupportedFormat;
+        case ImpulseResponseLoader::FileCheck::tooLarge:    return Status::unsupportedFormat;
+        case ImpulseResponseLoader::FileCheck::usable:      break;
+    }
 
-    auto stream = std::make_unique<juce::FileInputStream> (file);
-
-    if (! stream->openedOk())
-        return Status::unsupportedFormat;
-
-    const auto length = stream->getTotalLength();
-    juce::WavAudioFormat wavFormat;
-    const std::unique_ptr<juce::AudioFormatReader> reader (wavFormat.createReaderFor (stream.release(), true));
+    const auto reader = ImpulseResponseLoader::openWav (file);
 
     if (reader == nullptr)
         return Status::unsupportedFormat;
+
+    const auto length = reader->input != nullptr ? reader->input->getTotalLength() : (juce::int64) 0;
 
     const auto bits = reader->bitsPerSample;
     const auto rate = reader->sampleRate;

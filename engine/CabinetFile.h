@@ -9,8 +9,9 @@ public:
     enum class Status
     {
         usable,
-        notFound,           // no file at that path
-        unsupportedFormat   // not a WAV of 16 or 24 bits at 44100, 48000 or 96000 Hz with samples, in full
+        notFound,           // no file at that path (or a folder)
+        unsupportedFormat   // not a WAV of 16 or 24 bits at 44100, 48000 or 96000 Hz with samples, in full,
+                            // of a cabinet's size (ImpulseResponseLoader::checkFile), in a regular file
     };
 
     static Status check (const juce::File& file);

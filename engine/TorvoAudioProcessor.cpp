@@ -245,6 +245,10 @@ void TorvoAudioProcessor::prepareToPlay (double hostSampleRate, int samplesPerBl
         buildPedalGraph();
         buildAmpGraph();
 
+        // The new stages process as the host says.
+        for (auto* graph : { pedalGraph.get(), ampGraph.get() })
+            graph->setNonRealtime (isNonRealtime());
+
         for (auto* node : soundSettingsNodes)
             if (auto* stage = dynamic_cast<TorvoAudioProcessorBase*> (node->getProcessor()))
                 stage->setSoundSettings (getCurrentSoundSettings());
@@ -638,6 +642,17 @@ bool TorvoAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) co
     return (mainInput == stereo && mainOutput == stereo)
         || (mainInput == mono && mainOutput == stereo)
         || (mainInput == mono && mainOutput == mono);
+}
+
+void TorvoAudioProcessor::setNonRealtime (bool nonRealtime) noexcept
+{
+    // Hosts say it with every block; the stages hear of changes only.
+    const auto changed = nonRealtime != isNonRealtime();
+    juce::AudioProcessor::setNonRealtime (nonRealtime);
+
+    if (changed)
+        for (auto* graph : { pedalGraph.get(), ampGraph.get() })
+            graph->setNonRealtime (nonRealtime);
 }
 
 std::shared_ptr<SoundSettings> TorvoAudioProcessor::getCurrentSoundSettings()

@@ -64,6 +64,10 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    // Reaches every stage: not in real time, a stage waits for the responses still loading
+    // before it processes a block.
+    void setNonRealtime (bool nonRealtime) noexcept override;
+
     void soundSettingsChanged (bool keepParameters) override;
     void applyCurrentPreset() override;
     std::shared_ptr<SoundSettings> getCurrentSoundSettings() override;

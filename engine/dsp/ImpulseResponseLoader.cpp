@@ -5,17 +5,60 @@
 
 #include <numeric>
 
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+#endif
+
 ImpulseResponseLoader::Response ImpulseResponseLoader::read (const void* data, size_t dataSize, size_t sizeLimit)
 {
     if (data == nullptr || dataSize == 0)
         return {};
 
-    return read (std::make_unique<juce::MemoryInputStream> (data, dataSize, false), sizeLimit);
+    juce::AudioFormatManager manager;
+    manager.registerBasicFormats();
+    return read (std::unique_ptr<juce::AudioFormatReader> (manager.createReaderFor (std::make_unique<juce::MemoryInputStream> (data, dataSize, false))),
+                 sizeLimit);
 }
 
 ImpulseResponseLoader::Response ImpulseResponseLoader::read (const juce::File& file, size_t sizeLimit)
 {
+    auto reader = openWav (file);
+
+    // No more samples than the file can hold, whatever its header says.
+    if (reader != nullptr && reader->numChannels > 0 && reader->bitsPerSample >= 8)
+        reader->lengthInSamples = juce::jmin (reader->lengthInSamples,
+                                              file.getSize() / ((juce::int64) reader->numChannels * (reader->bitsPerSample / 8)));
+
+    return read (std::move (reader), sizeLimit);
+}
+
+ImpulseResponseLoader::FileCheck ImpulseResponseLoader::checkFile (const juce::File& file)
+{
+   #if JUCE_WINDOWS
+    // No pipes or devices under a file name here.
     if (! file.existsAsFile())
+        return file.exists() ? FileCheck::notRegular : FileCheck::missing;
+
+    const auto size = file.getSize();
+   #else
+    // stat, not open: opening a named pipe waits for a writer. It follows links.
+    struct stat info {};
+
+    if (file == juce::File() || ::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return FileCheck::missing;
+
+    if (! S_ISREG (info.st_mode))
+        return FileCheck::notRegular;
+
+    const auto size = (juce::int64) info.st_size;
+   #endif
+
+    return size > maxFileBytes ? FileCheck::tooLarge : FileCheck::usable;
+}
+
+std::unique_ptr<juce::AudioFormatReader> ImpulseResponseLoader::openWav (const juce::File& file)
+{
+    if (checkFile (file) != FileCheck::usable)
         return {};
 
     auto stream = std::make_unique<juce::FileInputStream> (file);
@@ -23,18 +66,12 @@ ImpulseResponseLoader::Response ImpulseResponseLoader::read (const juce::File& f
     if (! stream->openedOk())
         return {};
 
-    return read (std::move (stream), sizeLimit);
+    juce::WavAudioFormat wav;
+    return std::unique_ptr<juce::AudioFormatReader> (wav.createReaderFor (stream.release(), true));
 }
 
-ImpulseResponseLoader::Response ImpulseResponseLoader::read (std::unique_ptr<juce::InputStream> stream, size_t sizeLimit)
+ImpulseResponseLoader::Response ImpulseResponseLoader::read (std::unique_ptr<juce::AudioFormatReader> reader, size_t sizeLimit)
 {
-    if (stream == nullptr)
-        return {};
-
-    juce::AudioFormatManager manager;
-    manager.registerBasicFormats();
-    const std::unique_ptr<juce::AudioFormatReader> reader (manager.createReaderFor (std::move (stream)));
-
     if (reader == nullptr || reader->numChannels == 0 || reader->lengthInSamples <= 0 || ! (reader->sampleRate > 0.0))
         return {};
 

@@ -105,8 +105,10 @@ std::unique_ptr<PartitionedResponse> PartitionedConvolution::build (double rate,
 {
     const auto samples = ImpulseResponseLoader::prepareForRate (source, rate);
     const auto length = samples.getNumSamples();
-    return std::make_unique<PartitionedResponse> (samples.getReadPointer (0), length,
-                                                  choosePartitions (blockSize, length), rate);
+    auto response = std::make_unique<PartitionedResponse> (samples.getReadPointer (0), length,
+                                                           choosePartitions (blockSize, length), rate);
+    response->setSourceId (sourceId);
+    return response;
 }
 
 void PartitionedConvolution::prepare (double sampleRate, int maximumBlockSize)
@@ -136,20 +138,35 @@ void PartitionedConvolution::prepare (double sampleRate, int maximumBlockSize)
 
 bool PartitionedConvolution::setImpulseResponse (const ImpulseResponseLoader::Response& response)
 {
-    return keep (response, false);
+    return keep (response, false, {});
 }
 
-bool PartitionedConvolution::loadImpulseResponse (const ImpulseResponseLoader::Response& response)
+bool PartitionedConvolution::loadImpulseResponse (const ImpulseResponseLoader::Response& response,
+                                                  const std::function<bool()>& stillWanted)
 {
-    return keep (response, true);
+    return keep (response, true, stillWanted);
 }
 
-bool PartitionedConvolution::keep (const ImpulseResponseLoader::Response& response, bool handOver)
+bool PartitionedConvolution::keep (const ImpulseResponseLoader::Response& response, bool handOver,
+                                   const std::function<bool()>& stillWanted)
 {
     if (! response.isValid())
         return false;
 
     const std::lock_guard<std::mutex> guard (lock);
+
+    if (stillWanted != nullptr && ! stillWanted())
+        return false;
+
+    const auto& kept = source.samples;
+    const auto& given = response.samples;
+    const auto same = source.sampleRate == response.sampleRate && kept.getNumSamples() == given.getNumSamples()
+                   && kept.getNumChannels() > 0 && given.getNumChannels() > 0
+                   && std::memcmp (kept.getReadPointer (0), given.getReadPointer (0), sizeof (float) * (size_t) given.getNumSamples()) == 0;
+
+    if (! same)
+        ++sourceId;
+
     source.samples.makeCopyOf (response.samples);
     source.sampleRate = response.sampleRate;
     collectRetired();
@@ -196,11 +213,16 @@ bool PartitionedConvolution::retire (PartitionedResponse* response) noexcept
 
 void PartitionedConvolution::takePending() noexcept
 {
-    // One cross-fade at a time, and only with room to hand the old response back.
-    if (fading || previous != nullptr || pending.load (std::memory_order_relaxed) == nullptr)
+    if (pending.load (std::memory_order_relaxed) == nullptr)
         return;
 
-    if (retireWritten.load (std::memory_order_relaxed) - retireFreed.load (std::memory_order_acquire) >= retireCapacity)
+    const auto waitingToBeFreed = retireWritten.load (std::memory_order_relaxed) - retireFreed.load (std::memory_order_acquire);
+
+    // A new response taken at once may end a cross-fade: room to hand two back.
+    const auto mayTakeAtOnce = newResponsesAtOnce && waitingToBeFreed <= retireCapacity - 2;
+
+    // Else one cross-fade at a time, and only with room to hand the old response back.
+    if (! mayTakeAtOnce && (fading || previous != nullptr || waitingToBeFreed >= retireCapacity))
         return;
 
     auto* next = pending.exchange (nullptr, std::memory_order_acq_rel);
@@ -211,6 +233,31 @@ void PartitionedConvolution::takePending() noexcept
     if (next->getSampleRate() != preparedRate.load (std::memory_order_relaxed))
     {
         retire (next);
+        return;
+    }
+
+    // A first response fades in from the dry signal, as in real time.
+    if (mayTakeAtOnce && current != nullptr && next->getSourceId() != current->getSourceId())
+    {
+        if (previous != current)
+            retire (previous);
+
+        retire (current);
+        previous = nullptr;
+        current = next;
+        fading = false;
+        fadeRemaining = 0;
+        return;
+    }
+
+    // An equal response waits for the cross-fade that runs, unless a later one came meanwhile.
+    if (fading || previous != nullptr)
+    {
+        PartitionedResponse* none = nullptr;
+
+        if (! pending.compare_exchange_strong (none, next, std::memory_order_acq_rel))
+            retire (next);
+
         return;
     }
 

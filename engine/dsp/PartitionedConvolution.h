@@ -5,6 +5,8 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -26,8 +28,10 @@ public:
     void prepare (double sampleRate, int maximumBlockSize);
 
     // Keeps the response (at its own rate) and, once prepared, hands it over for the current
-    // rate. An invalid response changes nothing and returns false.
-    bool loadImpulseResponse (const ImpulseResponseLoader::Response& response);
+    // rate. An invalid response changes nothing and returns false, and so does one that
+    // `stillWanted` (asked under the loading lock, so no prepare comes in between) turns down.
+    bool loadImpulseResponse (const ImpulseResponseLoader::Response& response,
+                              const std::function<bool()>& stillWanted = {});
 
     // Keeps the response for the next prepare only, which puts it in place without a fade.
     bool setImpulseResponse (const ImpulseResponseLoader::Response& response);
@@ -40,6 +44,12 @@ public:
 
     // Asks the audio thread to reset before its next block.
     void requestReset() noexcept        { resetRequested.store (true, std::memory_order_release); }
+
+    // Audio thread, before a block: for processing that is not real time, a handed-over response
+    // that differs from the one running replaces it at once, without a cross-fade, so a render
+    // has it from that block on whatever came before; a first response, or an equal one, still
+    // fades as in real time.
+    void setTakesNewResponsesAtOnce (bool atOnce) noexcept    { newResponsesAtOnce = atOnce; }
 
     bool isPrepared() const noexcept    { return preparedRate.load (std::memory_order_acquire) > 0.0; }
 
@@ -64,7 +74,7 @@ public:
     static constexpr double crossfadeSeconds = 0.05;
 
 private:
-    bool keep (const ImpulseResponseLoader::Response& response, bool handOver);
+    bool keep (const ImpulseResponseLoader::Response& response, bool handOver, const std::function<bool()>& stillWanted);
     std::unique_ptr<PartitionedResponse> build (double rate, int blockSize) const;
     void post (std::unique_ptr<PartitionedResponse> response);
     void collectRetired();
@@ -76,6 +86,7 @@ private:
     // Loading side, guarded by `lock` (never taken on the audio thread).
     std::mutex lock;
     ImpulseResponseLoader::Response source;
+    std::uint64_t sourceId = 0;         // changes with each source that differs from the one before
     double loadRate = 0.0;
     int loadBlockSize = 0;
 
@@ -92,6 +103,7 @@ private:
     PartitionedResponse* current = nullptr;
     PartitionedResponse* previous = nullptr;   // fading out (none: the dry signal fades out)
     bool fading = false;
+    bool newResponsesAtOnce = false;
     int fadeSteps = 1, fadeRemaining = 0;
     std::vector<float> scratch;
     int chunkSize = 0;

@@ -3,6 +3,7 @@
 #include "PartitionedTail.h"
 #include "RealFft.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -37,6 +38,10 @@ public:
     int getNumPartitions() const noexcept     { return numPartitions; }    // the head's
     int getNumTails() const noexcept          { return (int) tails.size(); }
     double getSampleRate() const noexcept     { return sampleRate; }
+
+    // Which response of its convolution this was built from: rebuilds of one response share it.
+    void setSourceId (std::uint64_t id) noexcept  { sourceId = id; }
+    std::uint64_t getSourceId() const noexcept    { return sourceId; }
 
     // A sum of pointwise products of spectra (RealFft layout: numSlots re, then numSlots im; slot 0
     // holds two real values). dest = start + x[0] h[0] + ... + x[count - 1] h[count - 1] + xLast hLast,
@@ -73,6 +78,7 @@ private:
     std::vector<float> tail, spectrum, time, result, work, input, overlap, tailOutput;
     std::vector<const float*> olderInputs, olderPartitions;   // partitions 1 on, for the sum
     std::vector<std::unique_ptr<PartitionedTail>> tails;
+    std::uint64_t sourceId = 0;
     int position = 0;                // samples gathered in the current partition
     int newest = 0;                  // delay-line slot of the current partition
 

@@ -78,6 +78,11 @@ void EQWithIR::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
     if (maxBlockSize <= 0 || parameterValue == nullptr || buffer.getNumChannels() < 1)
         return;
 
+    // Not in real time: the responses posted last are taken with this block.
+    const auto nonRealtime = isNonRealtime();
+    pendingLow.prepareBlock (nonRealtime);
+    pendingHigh.prepareBlock (nonRealtime);
+
     const auto k = ParameterValue::read (parameterValue, ParameterValue::knobDefault, 0.0f);
     const auto wet = gains.load (std::memory_order_acquire);
     const auto g = wet.gain + k * wet.realisticGain;
@@ -94,7 +99,12 @@ void EQWithIR::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
 bool EQWithIR::isSettled() const
 {
     const auto useLow = parameterValue != nullptr && parameterValue->load (std::memory_order_relaxed) < 0.5f;
-    return ! (useLow ? lowConvolution : highConvolution).isChanging();
+    return ! (useLow ? lowConvolution : highConvolution).isChanging() && ! (useLow ? pendingLow : pendingHigh).isLoading();
+}
+
+bool EQWithIR::isLoading() const
+{
+    return pendingLow.isLoading() || pendingHigh.isLoading();
 }
 
 void EQWithIR::reset()

@@ -35,6 +35,7 @@ public:
 
     // Only the convolution on the knob's side runs, so only it can take a new response.
     bool isSettled() const override;
+    bool isLoading() const override;
 
     // Posts the named response for `target`'s convolution: "memory:" names are embedded
     // resources, limited to the definition's eqSampleLimit; other names are file paths, loaded

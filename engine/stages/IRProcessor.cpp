@@ -82,6 +82,9 @@ void IRProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuff
     if (maxBlockSize <= 0 || buffer.getNumChannels() < 1)
         return;
 
+    // Not in real time: the response posted last is taken with this block.
+    pendingLoad.prepareBlock (isNonRealtime());
+
     // A convolution that never got a response passes the signal unchanged.
     auto* samples = buffer.getWritePointer (0);
     convolution.process (samples, samples, buffer.getNumSamples());
@@ -91,7 +94,12 @@ void IRProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuff
 
 bool IRProcessor::isSettled() const
 {
-    return ! convolution.isChanging();
+    return ! convolution.isChanging() && ! pendingLoad.isLoading();
+}
+
+bool IRProcessor::isLoading() const
+{
+    return pendingLoad.isLoading();
 }
 
 void IRProcessor::reset()

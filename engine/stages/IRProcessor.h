@@ -24,10 +24,11 @@ public:
 
     float getGain() const noexcept { return gain.load (std::memory_order_relaxed); }
 
-    // True once loadIr has handed the convolution a readable response.
+    // True once loadIr has posted a readable response (which may still be loading).
     bool hasPostedResponse() const noexcept { return responsePosted.load(); }
 
     bool isSettled() const override;
+    bool isLoading() const override;
 
 protected:
     // Read once per block by the audio thread.

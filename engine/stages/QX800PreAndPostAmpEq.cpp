@@ -68,6 +68,9 @@ void QX800PreAndPostAmpEq::processBlock (juce::AudioBuffer<float>& buffer, juce:
     if (maxBlockSize <= 0 || parameterValue == nullptr || buffer.getNumChannels() < 1)
         return;
 
+    // Not in real time: the response posted last is taken with this block.
+    pendingLoad.prepareBlock (isNonRealtime());
+
     const auto m = ParameterValue::read (parameterValue, ParameterValue::knobDefault, 0.0f);
 
     if (! (m > 0.5f))
@@ -82,7 +85,13 @@ void QX800PreAndPostAmpEq::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
 bool QX800PreAndPostAmpEq::isSettled() const
 {
-    return ! (parameterValue != nullptr && parameterValue->load (std::memory_order_relaxed) > 0.5f && convolution.isChanging());
+    return ! (parameterValue != nullptr && parameterValue->load (std::memory_order_relaxed) > 0.5f
+              && (convolution.isChanging() || pendingLoad.isLoading()));
+}
+
+bool QX800PreAndPostAmpEq::isLoading() const
+{
+    return pendingLoad.isLoading();
 }
 
 void QX800PreAndPostAmpEq::setSoundSettings (std::shared_ptr<SoundSettings> settings)

@@ -24,6 +24,7 @@ public:
 
     // The convolution runs only above the knob's middle, so only then can it take a new response.
     bool isSettled() const override;
+    bool isLoading() const override;
 
     // "memory:" + the embedded response for the amp model's name, or empty for a model
     // without one.

@@ -41,3 +41,8 @@ bool TorvoAudioProcessorBase::isSettled() const
 {
     return true;
 }
+
+bool TorvoAudioProcessorBase::isLoading() const
+{
+    return false;
+}

@@ -40,6 +40,10 @@ public:
     // for it; ask on the thread that runs the stage, or while it does not run.
     virtual bool isSettled() const;
 
+    // True while an impulse response the stage was given is still being read in the background
+    // (it has not reached its convolution yet). Any thread.
+    virtual bool isLoading() const;
+
 protected:
     // Written under definitionLock.
     std::shared_ptr<SoundSettings> soundSettings;

@@ -1,9 +1,13 @@
 #include "TestDefinitions.h"
 #include "TorvoAudioProcessor.h"
+#include "stages/AmpProcessor.h"
+#include "stages/TorvoAudioProcessorBase.h"
 
 #include <gtest/gtest.h>
+#include "HostileCabinetFiles.h"
 #include "TestSignals.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -638,4 +642,205 @@ TEST (StateHandOver, ARestoreReachesOnlyTheStagesItChanges)
         { "another amp model", editedState (saved, [] (juce::XmlElement& xml) { xml.setAttribute ("AmpNr", 1); }),
           { true, true, true } },
     });
+
+namespace
+{
+    bool anyStageLoading (TorvoAudioProcessor& processor)
+    {
+        for (auto* graph : { &processor.getPedalGraph(), &processor.getAmpGraph() })
+            for (auto* node : graph->getNodes())
+                if (auto* stage = dynamic_cast<TorvoAudioProcessorBase*> (node->getProcessor()); stage != nullptr && stage->isLoading())
+                    return true;
+
+        return false;
+    }
+
+    // The largest cabinet file the checks let through: five seconds of 24-bit stereo at 96000 Hz.
+    juce::File writeLargestCabinet (const juce::File& file)
+    {
+        juce::AudioBuffer<float> noise (2, 5 * 96000);
+        juce::Random random (1);
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < noise.getNumSamples(); ++i)
+                noise.setSample (channel, i, (random.nextFloat() - 0.5f) * std::exp (-(float) i / 50000.0f));
+
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+        auto stream = std::make_unique<juce::FileOutputStream> (file);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 96000.0, 2, 24, {}, 0));
+        stream.release();
+        writer->writeFromAudioSampleBuffer (noise, 0, noise.getNumSamples());
+        return file;
+    }
+}
+
+TEST (HostileCabinet, AStateOrPresetNamingItReturnsAtOnceAndGivesWayToAFactoryCabinet)
+{
+    // A running processor with the embedded amp models; the state and the user preset name a
+    // cabinet file that must never be opened, or read whole, on the caller's thread. The largest
+    // usable file is taken, and read in the background.
+    using Status = CabinetFile::Status;
+    using HostileCabinetFiles::Kind;
+    constexpr double rate = 44100.0;
+    constexpr int block = 512;
+
+    TorvoAudioProcessor p;
+    if (p.getAmpCollection().amps.empty() || ! p.getAmpCollection().isUsableFactoryIr (2))
+        GTEST_SKIP() << "needs the embedded amp models and cabinets";
+
+    p.setRateAndBufferSizeDetails (rate, block);
+    p.prepareToPlay (rate, block);
+
+    auto& selection = p.getAmpCollection();
+    const auto settings = p.getCurrentSoundSettings();
+    settings->presets.push_back (makePreset ("Hostile", { { "drive", 0.3 } }, true));
+    auto& preset = *settings->presets.back();
+    preset.factoryCabIrIndex = 2;
+
+    auto names = HostileCabinetFiles::make (homeFile ("Music/hostile"));
+    const auto largest = writeLargestCabinet (homeFile ("Music/largest.wav")).getFullPathName();
+    names.push_back ({ "the largest usable file", largest, Kind::file });
+
+    for (const auto& name : names)
+    {
+        const auto usable = name.path == largest;
+        const auto expectedNotice = usable ? Status::usable : name.kind == Kind::file ? Status::unsupportedFormat : Status::notFound;
+
+        for (const bool fromPreset : { false, true })
+        {
+            SCOPED_TRACE (juce::String (name.what) + (fromPreset ? ", preset" : ", state"));
+            selection.customIrInUse = false;
+            selection.selectedFactoryIr = 0;
+            selection.customIrFilename = {};
+
+            const auto state = cabinetState (2, true, name.path);
+            preset.customIRFileName = name.path;
+            settings->currentPreset = (int) settings->presets.size() - 1;
+
+            const auto ms = HostileCabinetFiles::millisecondsFor ([&]
+            {
+                if (fromPreset)
+                    p.applyCurrentPreset();
+                else
+                    p.setStateInformation (state.getData(), (int) state.getSize());
+            });
+
+            EXPECT_LT (ms, HostileCabinetFiles::restoreBoundMs);
+            EXPECT_EQ (selection.customIrInUse.load(), usable);
+            EXPECT_EQ (selection.selectedFactoryIr.load(), 2);
+            EXPECT_EQ (selection.customIrFilename, name.path) << "the name stays for the menu";
+
+            // Told once; the preset right after names the same file.
+            EXPECT_EQ (p.getCabinetNotice().take().status, fromPreset ? Status::usable : expectedNotice);
+
+            const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+            while (anyStageLoading (p) && juce::Time::getMillisecondCounter() < deadline)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+            EXPECT_FALSE (anyStageLoading (p));
+        }
+    }
+}
+
+namespace
+{
+    // A render of a guitar right after a restore, not in real time, in blocks of 512.
+    struct RenderAfterRestore
+    {
+        static constexpr double rate = 48000.0;
+        static constexpr int block = 512;
+
+        std::vector<float> operator() (const juce::MemoryBlock& state, bool cabinetChanges)
+        {
+            TorvoAudioProcessor p;
+            p.setNonRealtime (true);
+            p.setRateAndBufferSizeDetails (rate, block);
+            p.prepareToPlay (rate, block);
+
+            juce::AudioBuffer<float> buffer (2, block);
+            juce::MidiBuffer midi;
+            std::vector<float> output;
+
+            const auto process = [&] (const float* input)
+            {
+                buffer.clear();
+
+                if (input != nullptr)
+                    for (int channel = 0; channel < 2; ++channel)
+                        buffer.copyFrom (channel, 0, input, block);
+
+                p.processBlock (buffer, midi);
+            };
+
+            // The amp stage's mute after a new definition runs on the clock: it is waited out
+            // on silence, as offline renders do.
+            const auto waitOutTheAmpsMute = [&]
+            {
+                std::this_thread::sleep_for (std::chrono::milliseconds (AmpProcessor::muteMs + 50));
+            };
+
+            process (nullptr);
+            waitOutTheAmpsMute();
+
+            while (! p.haveStagesSettled())
+                process (nullptr);
+
+            p.setStateInformation (state.getData(), (int) state.getSize());
+
+            for (int start = 0; start + block <= juce::jmin (guitar.getNumSamples(), (int) rate); start += block)
+            {
+                process (guitar.getReadPointer (0, start));
+                output.insert (output.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
+
+                if (start == 0)
+                {
+                    EXPECT_FALSE (anyStageLoading (p)) << "the first block took every response";
+
+                    const auto* cabinet = dynamic_cast<TorvoAudioProcessorBase*> (p.getCabSimNode()->getProcessor());
+
+                    if (cabinetChanges)
+                        EXPECT_TRUE (cabinet != nullptr && cabinet->isSettled()) << "the new cabinet alone, no cross-fade";
+
+                    waitOutTheAmpsMute();
+                }
+            }
+
+            return output;
+        }
+
+        const juce::AudioBuffer<float> guitar = TestSignals::humbuckerDi (rate);
+    };
+}
+
+TEST (NonRealtime, RendersRightAfterARestoreAreIdenticalAndHaveTheNewCabinetFromTheFirstBlock)
+{
+    TorvoAudioProcessor probe;
+    if (probe.getAmpCollection().amps.size() < 2)
+        GTEST_SKIP() << "needs the embedded amp models";
+
+    const auto cabinetFile = writeCabinetWav (homeFile ("Music/render-cab.wav"), 24000);
+
+    juce::MemoryBlock ampChange;
+    {
+        juce::XmlElement xml ("TorvoV100");
+        xml.setAttribute ("AmpNr", 1);
+        juce::AudioProcessor::copyXmlToBinary (xml, ampChange);
+    }
+
+    const struct { const char* what; juce::MemoryBlock state; bool cabinetChanges; } cases[] = {
+        { "a custom cabinet", cabinetState (0, true, cabinetFile.getFullPathName()), true },
+        { "another amp model", ampChange, false },
+    };
+
+    RenderAfterRestore render;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto first = render (c.state, c.cabinetChanges);
+        EXPECT_TRUE (first == render (c.state, c.cabinetChanges)) << "two renders of one project";
+        EXPECT_GT (*std::max_element (first.begin(), first.end()), 0.01f) << "it sounds";
+    }
 }

@@ -305,3 +305,34 @@ TEST_F (CabinetFixture, TellsWhenItsResponseIsInPlace)
     EXPECT_LE (graphtest::maxDifference (graphtest::impulseOutput (stage, blockSize, (int) responseA.size()),
                                          normalised (responseA)), 1.0e-4f);
 }
+
+TEST_F (CabinetFixture, NotInRealTimeTheFirstBlockAfterAChangePlaysTheNewCabinetAlone)
+{
+    // The block right after the change waits for the load and swaps without a cross-fade; in
+    // real time the same block, even with the load already done, starts the cross-fade.
+    graphtest::prepareStage (stage, rate, blockSize);
+
+    for (const bool nonRealtime : { true, false })
+    {
+        SCOPED_TRACE (nonRealtime ? "not in real time" : "in real time");
+        select (0, false);
+        ASSERT_TRUE (graphtest::waitForImpulseOutput (stage, blockSize, normalised (responseA)));
+
+        stage.setNonRealtime (nonRealtime);
+        select (1, false);
+
+        if (! nonRealtime)
+            while (stage.isLoading())
+                juce::Thread::sleep (1);
+
+        const auto difference = graphtest::maxDifference (graphtest::impulseOutput (stage, blockSize, (int) responseB.size()),
+                                                          normalised (responseB));
+
+        if (nonRealtime)
+            EXPECT_LE (difference, 1.0e-6f);
+        else
+            EXPECT_GT (difference, 0.05f);
+
+        stage.setNonRealtime (false);
+    }
+}

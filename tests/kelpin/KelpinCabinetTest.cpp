@@ -3,6 +3,7 @@
 #include "dsp/IrRateCorrection.h"
 
 #include "GraphTestSupport.h"
+#include "HostileCabinetFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -99,12 +100,18 @@ TEST_F (CabinetStage, UnusableUserFileAtTheStartGivesTheModelsOwn)
     text.replaceWithText ("this is no audio");
     const auto noSamples = temp.writeWav ("no-samples.wav", {}, rate);
 
-    for (const auto& name : { text.getFullPathName(), noSamples.getFullPathName(), temp.folder.getFullPathName() })
+    juce::StringArray names { text.getFullPathName(), noSamples.getFullPathName(), temp.folder.getFullPathName() };
+
+    // Nor does a preparation, which reads the response there and then, open or read these.
+    for (const auto& hostile : HostileCabinetFiles::make (temp.folder.getChildFile ("hostile")))
+        names.add (hostile.path);
+
+    for (const auto& name : names)
     {
         settings->cabIr.overridingIrFileName = name;
         stage = std::make_unique<CabSimIr> (settings, 0.0f, nullptr);
         graphtest::prepareStage (*stage, rate, blockSize);
-        EXPECT_TRUE (graphtest::waitForImpulseOutput (*stage, blockSize, normalised (ownResponse))) << name;
+        EXPECT_TRUE (graphtest::waitForImpulseOutput (*stage, blockSize, normalised (ownResponse))) << name.substring (0, 200);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "CabinetFileChooser.h"
 #include "EditorImages.h"
 #include "EditorTestSupport.h"
+#include "HostileCabinetFiles.h"
 #include "KelpinTestSupport.h"
 #include "ThreeWayIRFileSwitch.h"
 #include "stages/TorvoAudioProcessorBase.h"
@@ -589,6 +590,28 @@ TEST_F (KelpinPanel, CustomFileChecksThroughTheRightPart)
     }
 
     cabinetSwitch().removeListener (&recorder);
+}
+
+TEST_F (KelpinPanel, HostileFilesAreRefusedAtOnceThroughTheRightPart)
+{
+    // Names that must never be opened or read whole on the message thread: the press returns at
+    // once, the switch stays where it was and the model keeps its file.
+    FakeDialog dialog;
+
+    for (const auto& name : HostileCabinetFiles::make (home().getChildFile ("Music").getChildFile ("hostile")))
+    {
+        SCOPED_TRACE (name.what);
+        setPlain (processor, ParameterIds::cabSimType, 0.0f);
+        amp().cabIr.overridingIrFileName = "/before/Music/cab.wav";
+        dialog.next = juce::File (name.path);
+
+        EXPECT_LT (HostileCabinetFiles::millisecondsFor ([&] { press (cabinetSwitch(), 60); }), HostileCabinetFiles::restoreBoundMs);
+        EXPECT_EQ (cabinetSwitch().getState(), 0);
+        EXPECT_EQ (amp().cabIr.overridingIrFileName, "/before/Music/cab.wav");
+
+        for (int press = 0; press < 3; ++press)
+            EXPECT_EQ (takeAlert().title, name.path.contains ("Music") ? "Not supported file format" : "Unupported File Location");
+    }
 }
 
 TEST_F (KelpinPanel, LastFileIsKeptInTheEditionsSettingsFile)
