@@ -7,7 +7,8 @@
 #include <vector>
 
 // Blends a processed block with the copy of its unprocessed input: mix x wet + (1 - mix) x dry.
-// The owner fills `dry` and sets `mix` before each process.
+// The owner fills `dry` and sets `mix` before each process; processAroundMiddle does all of it
+// for a convolved block.
 class DryWetDsp : public juce::dsp::ProcessorBase
 {
 public:
