@@ -2,7 +2,7 @@
 # with the shared engine and editor objects, then the engine's signal-processing library and
 # JUCE's static library.
 function(torvo_link_edition target edition)
-    set(parts torvo_edition_${edition} torvo_editor torvo_engine torvo_tube_model torvo_ffmeters torvo_dspfilters)
+    set(parts torvo_edition_${edition} torvo_editor torvo_engine torvo_models torvo_tube_model torvo_ffmeters torvo_dspfilters)
     if(TARGET torvo_resources_${edition})
         list(APPEND parts torvo_resources_${edition})
     endif()

@@ -5,8 +5,8 @@
 #include "EditorRefresher.h"
 #include "ISoundSettingsChanged.h"
 #include "Parameters.h"
-#include "stages/LofiDelay.h"
-#include "stages/StereoReverb.h"
+#include "models/LofiDelay.h"
+#include "models/StereoReverb.h"
 #include "stages/TorvoMonoAudioGraph.h"
 
 #include <LevelMeterSource.h>

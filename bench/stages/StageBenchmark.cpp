@@ -3,6 +3,8 @@
 // per CPU second.
 #include "../support/BenchmarkChain.h"
 #include "dsp/PartitionedConvolution.h"
+#include "models/LofiDelay.h"
+#include "models/StereoReverb.h"
 #include "stages/AmpIr.h"
 #include "stages/AmpProcessor.h"
 #include "stages/CabSimIr.h"
@@ -10,9 +12,7 @@
 #include "stages/EffectsNGProcessor.h"
 #include "stages/EffectsODProcessor.h"
 #include "stages/GainProcessor.h"
-#include "stages/LofiDelay.h"
 #include "stages/QX800PreAndPostAmpEq.h"
-#include "stages/StereoReverb.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>

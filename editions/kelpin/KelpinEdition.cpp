@@ -1,5 +1,6 @@
 #include "KelpinEdition.h"
 
+#include "CabinetFile.h"
 #include "DefinitionKey.h"
 #include "EditionSettings.h"
 #include "MissingCabinetAlert.h"
@@ -122,8 +123,7 @@ void KelpinEdition::readStateCabinet (TorvoAudioProcessor& processor, const juce
 
     const auto path = cabinet->getStringAttribute ("fileName");
 
-    // Relative names resolve as the cabinet stage opens them.
-    if (path.isNotEmpty() && juce::File::getCurrentWorkingDirectory().getChildFile (path).exists())
+    if (path.isNotEmpty() && CabinetFile::resolve (path).exists())
     {
         if (const auto settings = processor.getCurrentSoundSettings())
             settings->cabIr.overridingIrFileName = path;

@@ -1,9 +1,9 @@
 #include "AmpProcessor.h"
 
-#include "InputFilterClean.h"
-#include "InputFilterCrunch.h"
-#include "InputFilterHighGain.h"
-#include "InputFilterRudovoDiz.h"
+#include "models/InputFilterClean.h"
+#include "models/InputFilterCrunch.h"
+#include "models/InputFilterHighGain.h"
+#include "models/InputFilterRudovoDiz.h"
 #include "../ParameterValue.h"
 
 #include <algorithm>

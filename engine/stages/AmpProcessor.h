@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AmpSimWrapperBase.h"
-#include "TubeAmp.h"
+#include "models/TubeAmp.h"
 
 #include <array>
 #include <atomic>

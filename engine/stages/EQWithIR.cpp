@@ -48,12 +48,10 @@ void EQWithIR::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBl
 {
     const juce::ScopedLock definition (definitionLock);
 
-    if (sampleRate <= 0.0 || maximumExpectedSamplesPerBlock <= 0)
+    if (! dryWet.prepareMono (sampleRate, maximumExpectedSamplesPerBlock))
         return;
 
-    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) maximumExpectedSamplesPerBlock, 1 };
     maxBlockSize = maximumExpectedSamplesPerBlock;
-    dryWet.prepare (spec);
 
     const auto settings = soundSettings;
     const auto* setting = settings != nullptr ? getBandSetting (*settings) : nullptr;
@@ -90,10 +88,7 @@ void EQWithIR::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
     // Only the response for the knob's half runs; the other keeps its state for when it takes over.
     auto& convolution = k < 0.5f ? lowConvolution : highConvolution;
 
-    dryWet.mix = std::abs (2.0f * k - 1.0f);
-
-    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), 1, (size_t) buffer.getNumSamples());
-    dryWet.processConvolved (block, maxBlockSize, &convolution, g);
+    dryWet.processAroundMiddle (buffer, k, convolution, g);
 }
 
 bool EQWithIR::isSettled() const

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DryWetDsp.h"
+#include "models/DryWetDsp.h"
 #include "PendingIrLoad.h"
 #include "TorvoAudioProcessorBase.h"
 

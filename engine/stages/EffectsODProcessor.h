@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AmpSimWrapperBase.h"
-#include "Ts9.h"
+#include "models/Ts9.h"
 
 #include <atomic>
 

@@ -46,12 +46,10 @@ void QX800PreAndPostAmpEq::prepareToPlay (double sampleRate, int maximumExpected
 {
     const juce::ScopedLock definition (definitionLock);
 
-    if (sampleRate <= 0.0 || maximumExpectedSamplesPerBlock <= 0)
+    if (! dryWet.prepareMono (sampleRate, maximumExpectedSamplesPerBlock))
         return;
 
-    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) maximumExpectedSamplesPerBlock, 1 };
     maxBlockSize = maximumExpectedSamplesPerBlock;
-    dryWet.prepare (spec);
 
     const auto settings = soundSettings;
     const auto name = getResponseName (settings.get());
@@ -76,11 +74,7 @@ void QX800PreAndPostAmpEq::processBlock (juce::AudioBuffer<float>& buffer, juce:
     if (! (m > 0.5f))
         return;
 
-    const auto g = 10.0f * m;
-    dryWet.mix = std::abs (2.0f * m - 1.0f);
-
-    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), 1, (size_t) buffer.getNumSamples());
-    dryWet.processConvolved (block, maxBlockSize, &convolution, g);
+    dryWet.processAroundMiddle (buffer, m, convolution, 10.0f * m);
 }
 
 bool QX800PreAndPostAmpEq::isSettled() const

@@ -86,6 +86,19 @@ TEST (PreAndPostAmpEq, IdlesUpToTheMiddleAndBlendsLouderAndWetterAbove)
                 ASSERT_NEAR (buffer.getSample (0, i), factor * input.getSample (0, i), 1.0e-5f) << "m " << m;
         }
     }
+
+    // A block larger than the prepared one runs in pieces, with the same blend throughout.
+    master = 0.75f;
+    juce::AudioBuffer<float> large (1, 3 * blockSize + 5);
+    for (int i = 0; i < large.getNumSamples(); ++i)
+        large.setSample (0, i, input.getSample (0, i % blockSize));
+
+    const juce::AudioBuffer<float> largeInput (large);
+    juce::MidiBuffer midi;
+    stage.processBlock (large, midi);
+
+    for (int i = 0; i < large.getNumSamples(); ++i)
+        ASSERT_NEAR (large.getSample (0, i), (0.5f * 7.5f + 0.5f) * largeInput.getSample (0, i), 1.0e-5f) << i;
 }
 
 TEST (PreAndPostAmpEq, ConvolvesWithTheModelsEmbeddedResponse)

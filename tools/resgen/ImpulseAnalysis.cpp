@@ -1,4 +1,5 @@
 #include "ImpulseAnalysis.h"
+#include "ImpulseResponseLoader.h"
 #include "SingleFrequencyDft.h"
 
 #include <cmath>
@@ -49,33 +50,11 @@ void ImpulseAnalysis::fft (std::vector<std::complex<double>>& data, bool inverse
 juce::AudioBuffer<float> ImpulseAnalysis::asConvolved (const juce::AudioBuffer<float>& response,
                                                        double responseRate, double processingRate)
 {
-    juce::AudioBuffer<float> result (1, response.getNumSamples());
-    result.copyFrom (0, 0, response, 0, 0, response.getNumSamples());
-
-    if (responseRate != processingRate)
-    {
-        const auto ratio = responseRate / processingRate;
-        juce::AudioBuffer<float> original (result);
-        juce::MemoryAudioSource memorySource (original, false);
-        juce::ResamplingAudioSource resampler (&memorySource, false, 1);
-
-        const auto finalSize = juce::roundToInt (juce::jmax (1.0, original.getNumSamples() / ratio));
-        resampler.setResamplingRatio (ratio);
-        resampler.prepareToPlay (finalSize, responseRate);
-
-        result.setSize (1, finalSize);
-        resampler.getNextAudioBlock ({ &result, 0, finalSize });
-    }
-
-    double energy = 0.0;
-
-    for (int i = 0; i < result.getNumSamples(); ++i)
-        energy += (double) result.getSample (0, i) * result.getSample (0, i);
-
-    if (energy >= 1e-8)
-        result.applyGain ((float) (0.125 / std::sqrt (energy)));
-
-    return result;
+    ImpulseResponseLoader::Response mono;
+    mono.samples.setSize (1, response.getNumSamples());
+    mono.samples.copyFrom (0, 0, response, 0, 0, response.getNumSamples());
+    mono.sampleRate = responseRate;
+    return ImpulseResponseLoader::prepareForRate (mono, processingRate);
 }
 
 std::complex<double> ImpulseAnalysis::responseAt (const juce::AudioBuffer<float>& response, double rate, double hz)

@@ -11,8 +11,8 @@ public:
     // In-place radix-2 FFT of a power-of-two length, double precision.
     static void fft (std::vector<std::complex<double>>& data, bool inverse);
 
-    // The response as the convolution prepares it for a processing rate: resampled the way
-    // the convolution resamples, then scaled by 1 / (8 sqrt (sum of squares)).
+    // The response (channel 0) as the convolution stages run it at a processing rate
+    // (ImpulseResponseLoader::prepareForRate: resampled, normalised, at its 48000 Hz level).
     static juce::AudioBuffer<float> asConvolved (const juce::AudioBuffer<float>& response,
                                                  double responseRate, double processingRate);
 

@@ -45,19 +45,28 @@ void DryWetDsp::reset()
     dryGain.reset();
 }
 
-void DryWetDsp::processConvolved (juce::dsp::AudioBlock<float> block, int maxPieceSize,
-                                  PartitionedConvolution* convolution, float wetGainValue) noexcept
+bool DryWetDsp::prepareMono (double sampleRate, int maximumBlockSize)
 {
-    jassert (block.getNumChannels() == 1);
+    if (sampleRate <= 0.0 || maximumBlockSize <= 0)
+        return false;
 
-    const auto pieceSize = juce::jmin (maxPieceSize, (int) convolved.size());
-    const auto numSamples = block.getNumChannels() > 0 ? (int) block.getNumSamples() : 0;
+    prepare ({ sampleRate, (juce::uint32) maximumBlockSize, 1 });
+    return true;
+}
 
-    if (pieceSize <= 0)
+void DryWetDsp::processAroundMiddle (juce::AudioBuffer<float>& buffer, float knob,
+                                     PartitionedConvolution& convolution, float wetGainValue) noexcept
+{
+    mix = std::abs (2.0f * knob - 1.0f);
+
+    const auto pieceSize = (int) convolved.size();
+    const auto numSamples = buffer.getNumSamples();
+
+    if (pieceSize <= 0 || buffer.getNumChannels() < 1)
         return;
 
     const auto wetShare = mix, dryShare = 1.0f - mix;
-    auto* samples = block.getChannelPointer (0);
+    auto* samples = buffer.getWritePointer (0);
     auto* wet = convolved.data();
 
     // One pass per piece, with the operations (and so the result) of the separate steps: the
@@ -68,10 +77,7 @@ void DryWetDsp::processConvolved (juce::dsp::AudioBlock<float> block, int maxPie
         const auto count = juce::jmin (pieceSize, numSamples - start);
         auto* piece = samples + start;
 
-        if (convolution != nullptr)
-            convolution->process (piece, wet, count);
-        else
-            std::copy (piece, piece + count, wet);
+        convolution.process (piece, wet, count);
 
         if (wetGainValue == 0.0f)
             for (int i = 0; i < count; ++i)

@@ -2,6 +2,8 @@
 
 // One-pole filter record of the model stages: y = b0 x + b1 x1 + a1 y1, with 1e-23 added to
 // every input so that a decaying state never turns denormal.
+// Prepare: setLowPass or setHighPass. Process: process, or a Run over a block. The state (x1,
+// y1) is its owner's to clear.
 struct FirstOrderFilter
 {
     double y1 = 0.0, x1 = 0.0;

@@ -7,6 +7,8 @@
 // The overdrive model: pre-gain and a 720 Hz high-pass into an exponential soft clipper and a
 // drive low-pass, added back to the clean input; a waveshaper, a 723.4 Hz low-pass, a tone blend
 // of a 1.6 kHz high shelf against a high-cut path, the level, and a final waveshaper.
+// Prepare as its engine (HornetAudioProcessor), with fixedFilterRate and update in between.
+// Process: the knob values and updateDriveLowPass, then run. No reset: its filters carry on.
 class ts9 : public Effects_OD::AudioProcessor
 {
 public:

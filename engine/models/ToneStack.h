@@ -2,6 +2,8 @@
 
 // Third-order passive bass/middle/treble network, from its component values, discretised with
 // the bilinear transform and run in transposed direct form II.
+// Prepare: c (twice the rate) and computeCoefficients. Process: process, one sample at a time.
+// Reset: resetToPassThrough.
 class ToneStack
 {
 public:

@@ -7,6 +7,7 @@
 
 // The lo-fi delay run after the amp graph: up to one second of echo, each write into the line and
 // each feedback pass coloured by a short impulse response with +4 dB of gain.
+// Its reset is stop, which clears the line once while the delay is off.
 class LofiDelay
 {
 public:

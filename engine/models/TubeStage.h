@@ -8,6 +8,8 @@
 
 // One triode stage: input low-pass, cathode feedback, a lookup in its transfer curve, operating
 // point removed, and an output coupling high-pass.
+// Prepare: applySetup (a Setup made off the audio thread), or the values, rate and
+// updateFilters. Process: process, or a PairRun over a block. Reset: settle, to rest on a constant input.
 class TubeStage
 {
 public:

@@ -1,6 +1,8 @@
 #pragma once
 
 // The filter between the first and second preamp stage, driven by the definition's drive value.
+// Prepare: rate, then setValue. Process: process, one sample at a time. No reset: a new amp
+// definition brings a new filter.
 class InputFilter
 {
 public:

@@ -13,6 +13,8 @@
 
 // The tube model: preamp triode stages with the input filter after the first, master gain,
 // presence boost and a push-pull power stage, all at the oversampled rate.
+// Prepare as its engine (HornetAudioProcessor), the stages, input filter and values set by the
+// owner, then settle to start from rest. Process: run, with masterGain set between blocks.
 class TubeAmp : public HornetAudioProcessor
 {
 public:

@@ -9,6 +9,8 @@
 // ramp over 10 ms. The same arithmetic as juce::Reverb, sample for sample, but the lines run
 // between their wrap points with pointers instead of a wrapped index per sample and line, and
 // four samples at a time with SSE where it is there.
+// Prepare: setSampleRate (setParameters before any block). Process: processStereo or
+// processMono. Reset: reset.
 class StereoReverb
 {
 public:

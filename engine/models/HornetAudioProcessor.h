@@ -8,6 +8,8 @@
 // Oversampling engine of the model stages: a model that runs at factor x the base rate between
 // two anti-alias low-passes (order 6, 9 dB stop band, from the base Nyquist frequency up).
 // A model derives from it and supplies process and update; run() performs the whole block path.
+// Prepare (off the audio thread): setSampleRate, setOversamplingFactor, setNumChannels, then
+// prepareRun. Process: run. Reset: resetFilters (the anti-alias filters; the model keeps its own).
 class HornetAudioProcessor
 {
 public:

@@ -5,7 +5,8 @@
 namespace Effects_OD
 {
     // The overdrive's oversampling engine: the model stages' engine (rate, factor, channel count,
-    // wet/dry mix, anti-alias filters and the block run) under the pedal's own name.
+    // wet/dry mix, anti-alias filters and the block run) under the pedal's own name, with the
+    // same preparation, processing and reset.
     class AudioProcessor : public HornetAudioProcessor
     {
     public:
