@@ -642,6 +642,7 @@ TEST (StateHandOver, ARestoreReachesOnlyTheStagesItChanges)
         { "another amp model", editedState (saved, [] (juce::XmlElement& xml) { xml.setAttribute ("AmpNr", 1); }),
           { true, true, true } },
     });
+}
 
 namespace
 {
