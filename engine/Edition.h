@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ParameterReader.h"
+#include "ParameterTable.h"
 #include "TorvoAudioProcessor.h"
 
 #include <memory>
@@ -14,8 +16,8 @@ class Edition
 public:
     virtual ~Edition() = default;
 
-    // Host parameters in host order.
-    virtual juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout() const = 0;
+    // The host parameters, in host order.
+    virtual const ParameterTable& getParameterTable() const = 0;
 
     // Start of the build banner line; the processor adds " - " date " - " time.
     virtual juce::String getBannerLead() const = 0;
@@ -23,7 +25,7 @@ public:
     // One tone band of the amp graph: its knob and its entry among the definition's bands.
     struct ToneBand
     {
-        TorvoAudioProcessor::RawValue value;
+        ParameterSlot knob;
         int bandIndex;
     };
 
@@ -32,7 +34,7 @@ public:
 
     // The stage between the amp model and the amp response, or none.
     virtual std::unique_ptr<TorvoAudioProcessorBase> createPreAndPostAmpEq (std::shared_ptr<SoundSettings> settings,
-                                                                            const std::atomic<float>* masterValue) const = 0;
+                                                                            ParameterReader master) const = 0;
 
     // The cabinet stage's response for this amp model and selection: a file or resource name
     // (rawData null) or embedded WAV data. False names none and keeps the previous response.

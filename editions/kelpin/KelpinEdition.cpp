@@ -31,17 +31,15 @@ namespace
     constexpr const char* customCabinetTag = "CustomCabIr";
 }
 
-juce::AudioProcessorValueTreeState::ParameterLayout KelpinEdition::createParameterLayout() const
+const ParameterTable& KelpinEdition::getParameterTable() const
 {
     namespace ids = ParameterIds;
 
-    auto list = createSharedParameters ("Trebble");
-    insertParameterAfter (list, ids::trebble, makeKnobParameter (ids::depth, "Depth"));
-    insertParameterAfter (list, ids::master,
-                          std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { ids::cabSimType, 1 }, "Cab Sim",
-                                                                       juce::NormalisableRange<float> (0.0f, 2.0f, 0.01f),
-                                                                       0.0f));
-    return { list.begin(), list.end() };
+    // Depth after treble, the cabinet position after master.
+    static const auto table = ParameterTable::shared ("Trebble")
+        .insertAfter (ids::trebble, ParameterTable::knob (ids::depth, "Depth", ParameterSlot::depth))
+        .insertAfter (ids::master, { ids::cabSimType, "Cab Sim", 0.0f, 2.0f, 0.01f, 0.0f, ParameterSlot::cabSimType });
+    return table;
 }
 
 juce::String KelpinEdition::getBannerLead() const
@@ -52,15 +50,15 @@ juce::String KelpinEdition::getBannerLead() const
 std::vector<Edition::ToneBand> KelpinEdition::getToneBands() const
 {
     // Presence keeps the fourth entry of the definition; depth takes the fifth.
-    return { { TorvoAudioProcessor::rawBass, 0 },
-             { TorvoAudioProcessor::rawMiddle, 1 },
-             { TorvoAudioProcessor::rawTrebble, 2 },
-             { TorvoAudioProcessor::rawDepth, 4 },
-             { TorvoAudioProcessor::rawPresence, 3 } };
+    return { { ParameterSlot::bass, 0 },
+             { ParameterSlot::middle, 1 },
+             { ParameterSlot::trebble, 2 },
+             { ParameterSlot::depth, 4 },
+             { ParameterSlot::presence, 3 } };
 }
 
 std::unique_ptr<TorvoAudioProcessorBase> KelpinEdition::createPreAndPostAmpEq (std::shared_ptr<SoundSettings>,
-                                                                               const std::atomic<float>*) const
+                                                                               ParameterReader) const
 {
     return {};
 }
@@ -89,8 +87,8 @@ int KelpinEdition::getCabinetPosition (float rawValue) noexcept
 
 bool KelpinEdition::isCabinetBypassed (const TorvoAudioProcessor& processor) const noexcept
 {
-    const auto* value = processor.getRawValue (TorvoAudioProcessor::rawCabSimType);
-    return value != nullptr && getCabinetPosition (value->load (std::memory_order_relaxed)) == noCabinet;
+    // Values outside the range have a position of their own.
+    return getCabinetPosition (processor.getParameterReader (ParameterSlot::cabSimType).load()) == noCabinet;
 }
 
 // Presets of this edition hold name and state only.

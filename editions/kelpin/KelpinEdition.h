@@ -10,11 +10,11 @@
 class KelpinEdition : public Edition
 {
 public:
-    juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout() const override;
+    const ParameterTable& getParameterTable() const override;
     juce::String getBannerLead() const override;
     std::vector<ToneBand> getToneBands() const override;
     std::unique_ptr<TorvoAudioProcessorBase> createPreAndPostAmpEq (std::shared_ptr<SoundSettings> settings,
-                                                                    const std::atomic<float>* masterValue) const override;
+                                                                    ParameterReader master) const override;
     bool chooseCabinetResponse (const SoundSettings* settings, const AmpCollection* selection,
                                 juce::String& irName, const void*& rawData, int& rawSize) const override;
     bool isCabinetBypassed (const TorvoAudioProcessor& processor) const noexcept override;

@@ -27,10 +27,10 @@ const Edition& getEdition()
     return edition;
 }
 
-juce::AudioProcessorValueTreeState::ParameterLayout VintorQEdition::createParameterLayout() const
+const ParameterTable& VintorQEdition::getParameterTable() const
 {
-    auto list = createSharedParameters ("Treble");
-    return { list.begin(), list.end() };
+    static const auto table = ParameterTable::shared ("Treble");
+    return table;
 }
 
 juce::String VintorQEdition::getBannerLead() const
@@ -41,17 +41,17 @@ juce::String VintorQEdition::getBannerLead() const
 
 std::vector<Edition::ToneBand> VintorQEdition::getToneBands() const
 {
-    return { { TorvoAudioProcessor::rawBass, 0 },
-             { TorvoAudioProcessor::rawMiddle, 1 },
-             { TorvoAudioProcessor::rawTrebble, 2 },
-             { TorvoAudioProcessor::rawPresence, 3 } };
+    return { { ParameterSlot::bass, 0 },
+             { ParameterSlot::middle, 1 },
+             { ParameterSlot::trebble, 2 },
+             { ParameterSlot::presence, 3 } };
 }
 
 std::unique_ptr<TorvoAudioProcessorBase> VintorQEdition::createPreAndPostAmpEq (std::shared_ptr<SoundSettings> settings,
-                                                                                const std::atomic<float>* masterValue) const
+                                                                                ParameterReader master) const
 {
     auto stage = std::make_unique<QX800PreAndPostAmpEq> (std::move (settings));
-    stage->parameterValue = masterValue;
+    stage->parameterValue = master;
     return stage;
 }
 

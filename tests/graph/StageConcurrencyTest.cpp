@@ -9,6 +9,7 @@
 #include "stages/QX800PreAndPostAmpEq.h"
 
 #include "GraphTestSupport.h"
+#include "TestParameters.h"
 
 #include <gtest/gtest.h>
 
@@ -130,10 +131,10 @@ TEST (StageConcurrency, StagesTakeNewDefinitionsAndCabinetsWhileAudioRuns)
     CabSimIr cabinet (settingsA, settingsA->cabIr.gain, &selection);
     GainProcessor outputGain (settingsA, SoundSettings::outputRange);
 
-    driveGain.parameterValue = &drive;
-    bass.parameterValue = &band;
-    eq.parameterValue = &master;
-    outputGain.parameterValue = &output;
+    driveGain.parameterValue = TestParameters::knob (drive);
+    bass.parameterValue = TestParameters::knob (band);
+    eq.parameterValue = TestParameters::knob (master);
+    outputGain.parameterValue = TestParameters::knob (output);
 
     std::vector<TorvoAudioProcessorBase*> chain { &driveGain, &eq, &ampIr, &bass, &cabinet, &outputGain };
 
