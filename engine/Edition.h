@@ -1,12 +1,19 @@
 #pragma once
 
 #include "ParameterReader.h"
+#include "ParameterSlot.h"
 #include "ParameterTable.h"
-#include "TorvoAudioProcessor.h"
+#include "stages/CabinetChoice.h"
+
+#include <juce_core/juce_core.h>
 
 #include <memory>
 #include <vector>
 
+struct AmpCollection;
+class PresetSetting;
+class SoundSettings;
+class TorvoAudioProcessor;
 class TorvoAudioProcessorBase;
 
 // What one edition does differently from the other. The shared engine calls it; each edition
@@ -36,10 +43,10 @@ public:
     virtual std::unique_ptr<TorvoAudioProcessorBase> createPreAndPostAmpEq (std::shared_ptr<SoundSettings> settings,
                                                                             ParameterReader master) const = 0;
 
-    // The cabinet stage's response for this amp model and selection: a file or resource name
-    // (rawData null) or embedded WAV data. False names none and keeps the previous response.
-    virtual bool chooseCabinetResponse (const SoundSettings* settings, const AmpCollection* selection,
-                                        juce::String& irName, const void*& rawData, int& rawSize) const = 0;
+    // The cabinet stage's response for this amp model and selection: a file or resource name,
+    // or embedded WAV data. False names none and keeps the previous response.
+    virtual bool chooseCabinetResponse (const SoundSettings* settings, const AmpCollection& selection,
+                                        CabinetChoice::Response& response) const = 0;
 
     // Audio thread, once per block: whether the cabinet stage is out of the path.
     virtual bool isCabinetBypassed (const TorvoAudioProcessor& processor) const noexcept = 0;

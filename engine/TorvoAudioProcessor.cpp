@@ -105,27 +105,10 @@ namespace
         bool armed = false;
     };
 
-    // The response the cabinet stage plays for the current amp model and cabinet choice.
-    struct CabinetResponse
+    // Whether two choices have the cabinet stage play the same response.
+    bool playSameResponse (const CabinetChoice& a, const CabinetChoice& b)
     {
-        bool named = false;
-        juce::String name;
-        const void* data = nullptr;
-        int size = 0;
-
-        bool operator!= (const CabinetResponse& other) const
-        {
-            return named != other.named || name != other.name || data != other.data || size != other.size;
-        }
-    };
-
-    CabinetResponse chooseCabinetResponse (TorvoAudioProcessor& processor)
-    {
-        CabinetResponse response;
-        const auto settings = processor.getCurrentSoundSettings();
-        response.named = getEdition().chooseCabinetResponse (settings.get(), &processor.getAmpCollection(),
-                                                             response.name, response.data, response.size);
-        return response;
+        return a.named == b.named && a.response == b.response;
     }
 
     // Replaces every sample that is not finite by silence.
@@ -355,7 +338,7 @@ void TorvoAudioProcessor::buildAmpGraph()
     }
 
     cabSimNode = ampGraph->addNode (std::make_unique<CabSimIr> (settings, settings != nullptr ? settings->cabIr.gain : defaults.gain,
-                                                                &ampCollection));
+                                                                ampCollection.chooseCabinet (settings.get())));
     soundSettingsNodes.add (cabSimNode);
 
     auto outputGain = std::make_unique<GainProcessor> (settings, SoundSettings::outputRange);
@@ -647,6 +630,7 @@ void TorvoAudioProcessor::soundSettingsChanged (bool keepParameters)
     {
         // Not while a preparation rebuilds the stages (hosts may prepare from another thread).
         const juce::ScopedLock preparing (preparationLock);
+        handOverCabinetChoice (getCurrentSoundSettings().get());
 
         for (auto* node : soundSettingsNodes)
             if (node != nullptr)
@@ -730,8 +714,17 @@ void TorvoAudioProcessor::updateCabIr()
     if (settings == nullptr)
         return;
 
+    handOverCabinetChoice (settings.get());
+
     if (auto* stage = dynamic_cast<TorvoAudioProcessorBase*> (cabSimNode->getProcessor()))
         stage->setSoundSettings (std::move (settings));
+}
+
+void TorvoAudioProcessor::handOverCabinetChoice (const SoundSettings* settings)
+{
+    if (cabSimNode != nullptr)
+        if (auto* stage = dynamic_cast<CabSimIr*> (cabSimNode->getProcessor()))
+            stage->setChoice (ampCollection.chooseCabinet (settings));
 }
 
 void TorvoAudioProcessor::settleCabinetChoice()
@@ -771,7 +764,7 @@ void TorvoAudioProcessor::setStateInformation (const void* data, int sizeInBytes
 {
     // What the stages play now: a restore hands them only what it changes.
     const auto modelBefore = getCurrentSoundSettings();
-    const auto cabinetBefore = chooseCabinetResponse (*this);
+    const auto cabinetBefore = ampCollection.chooseCabinet (modelBefore.get());
 
     // Bytes that hold no readable document change nothing.
     if (const auto xml = readXmlFromBinary (data, sizeInBytes))
@@ -801,11 +794,23 @@ void TorvoAudioProcessor::setStateInformation (const void* data, int sizeInBytes
     }
 
     // Another amp model goes to every stage (the amp stage mutes); the same one with another
-    // cabinet reloads the cabinet stage alone; otherwise only the parameters changed.
-    if (getCurrentSoundSettings() != modelBefore)
+    // cabinet reloads the cabinet stage alone; otherwise only the parameters changed, and the
+    // cabinet stage keeps the choice for later (its fallback may have changed).
+    const auto model = getCurrentSoundSettings();
+
+    if (model != modelBefore)
+    {
         soundSettingsChanged (true);
-    else if (chooseCabinetResponse (*this) != cabinetBefore)
+    }
+    else if (! playSameResponse (ampCollection.chooseCabinet (model.get()), cabinetBefore))
+    {
         updateCabIr();
+    }
+    else
+    {
+        const juce::ScopedLock preparing (preparationLock);
+        handOverCabinetChoice (model.get());
+    }
 
     refreshEditor (true, true);
     announceParameterValues();

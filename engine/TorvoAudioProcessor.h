@@ -89,6 +89,10 @@ private:
     void buildAmpGraph();
     Node::Ptr createEqNode (ParameterReader value, int bandIndex);
     float read (ParameterSlot slot) const noexcept { return getParameterReader (slot).read(); }
+
+    // Gives the cabinet stage what it loads for this amp model and the cabinet choice, the next
+    // time it is handed the model. Under preparationLock.
+    void handOverCabinetChoice (const SoundSettings* settings);
     // The reverb's parameters from the knobs.
     void takeReverbParameters();
 

@@ -3,6 +3,7 @@
 #include "DefinitionKey.h"
 #include "EditionSettings.h"
 #include "MissingCabinetAlert.h"
+#include "TorvoAudioProcessor.h"
 #include "stages/TorvoAudioProcessorBase.h"
 
 #include <cmath>
@@ -63,17 +64,15 @@ std::unique_ptr<TorvoAudioProcessorBase> KelpinEdition::createPreAndPostAmpEq (s
     return {};
 }
 
-bool KelpinEdition::chooseCabinetResponse (const SoundSettings* settings, const AmpCollection*,
-                                           juce::String& irName, const void*& rawData, int& rawSize) const
+bool KelpinEdition::chooseCabinetResponse (const SoundSettings* settings, const AmpCollection&,
+                                           CabinetChoice::Response& response) const
 {
     if (settings == nullptr)
         return false;
 
     const auto& cabinet = settings->cabIr;
     const auto userFile = cabinet.overridingIrFileName.get();
-    irName = userFile.isNotEmpty() ? userFile : cabinet.irFileName;
-    rawData = nullptr;
-    rawSize = 0;
+    response = { userFile.isNotEmpty() ? userFile : cabinet.irFileName };
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "DefinitionKey.h"
 #include "EditionSettings.h"
+#include "TorvoAudioProcessor.h"
 #include "stages/QX800PreAndPostAmpEq.h"
 
 const EditionSettings& getEditionSettings()
@@ -55,27 +56,21 @@ std::unique_ptr<TorvoAudioProcessorBase> VintorQEdition::createPreAndPostAmpEq (
     return stage;
 }
 
-bool VintorQEdition::chooseCabinetResponse (const SoundSettings*, const AmpCollection* selection,
-                                            juce::String& irName, const void*& rawData, int& rawSize) const
+bool VintorQEdition::chooseCabinetResponse (const SoundSettings*, const AmpCollection& selection,
+                                            CabinetChoice::Response& response) const
 {
-    if (selection == nullptr)
-        return false;
-
-    if (selection->customIrInUse.load())
+    if (selection.customIrInUse.load())
     {
-        irName = selection->customIrFilename.get();
-        rawData = nullptr;
-        rawSize = 0;
+        response = { selection.customIrFilename.get() };
         return true;
     }
 
-    const auto index = selection->selectedFactoryIr.load();
+    const auto index = selection.selectedFactoryIr.load();
 
-    if (! selection->isUsableFactoryIr (index))
+    if (! selection.isUsableFactoryIr (index))
         return false;
 
-    rawData = selection->factoryIrs[(size_t) index]->data;
-    rawSize = selection->factoryIrs[(size_t) index]->size;
+    response = { {}, selection.factoryIrs[(size_t) index]->data, selection.factoryIrs[(size_t) index]->size };
     return true;
 }
 

@@ -101,7 +101,7 @@ namespace
             { "amp response", [] (auto settings, auto&) {
                   return std::make_unique<AmpIr> (settings, settings->ampIr.gain); }, 0.0f },
             { "cabinet", [] (auto settings, auto&) {
-                  return std::make_unique<CabSimIr> (settings, settings->cabIr.gain, &shipped().selection); }, 0.0f },
+                  return std::make_unique<CabSimIr> (settings, settings->cabIr.gain, shipped().selection.chooseCabinet (settings.get())); }, 0.0f },
             { "pre/post-amp EQ at 1", [] (auto settings, auto& knob) {
                   return getEdition().createPreAndPostAmpEq (settings, TestParameters::knob (knob)); }, 1.0f },
         };
