@@ -1,5 +1,6 @@
 #include "KelpinEdition.h"
 
+#include "CabinetPosition.h"
 #include "DefinitionKey.h"
 #include "EditionSettings.h"
 #include "MissingCabinetAlert.h"
@@ -76,18 +77,10 @@ bool KelpinEdition::chooseCabinetResponse (const SoundSettings* settings, const 
     return true;
 }
 
-int KelpinEdition::getCabinetPosition (float rawValue) noexcept
-{
-    if (! (rawValue >= 0.0f && rawValue < 3.0f))
-        return ampCabinet;
-
-    return (int) rawValue;
-}
-
 bool KelpinEdition::isCabinetBypassed (const TorvoAudioProcessor& processor) const noexcept
 {
     // Values outside the range have a position of their own.
-    return getCabinetPosition (processor.getParameterReader (ParameterSlot::cabSimType).load()) == noCabinet;
+    return CabinetPosition::of (processor.getParameterReader (ParameterSlot::cabSimType).load()) == CabinetPosition::noCabinet;
 }
 
 // Presets of this edition hold name and state only.
