@@ -5,15 +5,13 @@
 #include "TorvoAudioProcessor.h"
 
 AmpButtonBar::AmpButtonBar (TorvoAudioProcessor& processorToUse, juce::AudioProcessorValueTreeState& state)
-    : controls (*this, state),
+    : controls (*this, state, { { depthKnob, ParameterIds::depth, depthAttachment } }),
       clipLed (processorToUse.getMeterSource()),
       processor (processorToUse),
       apvts (state)
 {
     // The 70-pixel knobs overlap; a control added later lies above: depth over presence's left
     // part, the cabinet switch over the output knob's.
-    AmpBarControls::attachKnob (*this, apvts, depthKnob, ParameterIds::depth, depthAttachment);
-
     addAndMakeVisible (cabinetSwitch);
     cabinetSwitch.addListener (this);
     cabinetSwitch.setState (CabinetPosition::of (apvts.getRawParameterValue (ParameterIds::cabSimType)->load()), false);

@@ -508,6 +508,19 @@ TEST_F (KelpinPanel, LaterControlsLieAboveTheOnesTheyOverlap)
         EXPECT_EQ (hit->getBounds(), c.owner) << c.what;
     }
 
+    // The bar makes them in this order: input, fx, drive, bass, middle, treble, presence, master,
+    // depth, output, cabinet switch, clip LED.
+    std::vector<juce::Rectangle<int>> made;
+    for (auto* child : bar().getChildren())
+        made.push_back (child->getBounds());
+
+    const std::vector<juce::Rectangle<int>> order {
+        { 130, 32, 70, 70 }, { 199, 46, 50, 70 }, { 238, 32, 70, 70 }, { 292, 32, 70, 70 }, { 346, 32, 70, 70 },
+        { 400, 32, 70, 70 }, { 508, 32, 70, 70 }, { 562, 32, 70, 70 }, { 454, 32, 70, 70 }, { 671, 32, 70, 70 },
+        { 629, 46, 70, 70 }, { 176, 16, 22, 22 },
+    };
+    EXPECT_EQ (made, order);
+
     // A press there reaches the switch's right part: the file dialog, not the knob.
     FakeDialog dialog;
     auto* hit = panel.getComponentAt (barOrigin + juce::Point<int> (680, 60));
