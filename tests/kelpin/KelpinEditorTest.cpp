@@ -1,5 +1,6 @@
 // The second edition's panel: its amp bar, the three-way cabinet switch and the main component.
 #include "AmpButtonBar.h"
+#include "AmpLookAndFeel.h"
 #include "CabinetFileChooser.h"
 #include "EditorImages.h"
 #include "EditorTestSupport.h"
@@ -283,6 +284,54 @@ TEST_F (ThreeWaySwitch, ShowsOneImagePerPosition)
         ASSERT_TRUE (expected.isValid()) << image;
         EXPECT_EQ (differingPixels (snapshotOf (cabinetSwitch, { 0, 0, 40, 40 }), drawn (expected)), 0) << image;
     }
+}
+
+TEST (SwitchDrawing, TwoPositionSwitchesShowTheirImageAtNaturalSizeOverTheFocusFrame)
+{
+    // A switch larger than its 40 x 40 image, as the fx switch is.
+    AmpLookAndFeel lookAndFeel;
+    juce::ToggleButton button;
+    button.setBounds (0, 0, 50, 70);
+    const auto frameColour = juce::Colour (0xffff2010);
+    button.setColour (juce::TextEditor::focusedOutlineColourId, frameColour);
+
+    const auto draw = [&]
+    {
+        juce::Image canvas (juce::Image::ARGB, 50, 70, true);
+        juce::Graphics g (canvas);
+        lookAndFeel.drawToggleButton (g, button, false, false);
+        return canvas;
+    };
+
+    const std::pair<bool, const char*> cases[] { { true, "quon_3way_up_40px_png" }, { false, "quon_3way_down_40px_png" } };
+
+    for (const auto& [on, name] : cases)
+    {
+        SCOPED_TRACE (name);
+        button.setToggleState (on, juce::dontSendNotification);
+        const auto image = EditorImages::fromResourceName (name);
+        ASSERT_TRUE (image.isValid());
+        ASSERT_EQ (image.getBounds(), juce::Rectangle<int> (0, 0, 40, 40));
+
+        // At the top left, not scaled to the switch, nothing around it.
+        juce::Image expected (juce::Image::ARGB, 50, 70, true);
+        juce::Graphics (expected).drawImageAt (image, 0, 0);
+        EXPECT_EQ (differingPixels (draw(), expected), 0);
+    }
+
+    // With the keyboard focus, a 1-pixel frame round the switch, under the image.
+    const auto unfocused = draw();
+    button.addToDesktop (0);
+    button.setVisible (true);
+    button.setWantsKeyboardFocus (true);
+    button.grabKeyboardFocus();
+    ASSERT_TRUE (pumpUntil ([&] { return button.hasKeyboardFocus (true); }));
+
+    const auto focused = draw();
+    for (const auto& [x, y] : { std::pair { 49, 35 }, std::pair { 20, 69 }, std::pair { 0, 55 }, std::pair { 45, 0 } })
+        EXPECT_EQ (focused.getPixelAt (x, y), frameColour) << x << ", " << y;
+    EXPECT_EQ (focused.getPixelAt (45, 55).getAlpha(), 0);
+    EXPECT_EQ (differingPixels (focused.getClippedImage ({ 1, 1, 39, 39 }), unfocused.getClippedImage ({ 1, 1, 39, 39 })), 0);
 }
 
 TEST_F (KelpinPanel, OpensAtTheCabinetPositionOfTheParameter)
