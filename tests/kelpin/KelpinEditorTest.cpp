@@ -680,6 +680,9 @@ TEST_F (KelpinPanel, LastFileIsKeptInTheEditionsSettingsFile)
 {
     FakeDialog dialog;
     const auto settingsFile = home().getChildFile (".config").getChildFile ("Torvo - Kelpin.settings");
+
+    // Without the last file that earlier cases in this process left in the settings file.
+    settingsFile.deleteFile();
     auto* settings = cabinetSwitch().getSettings().getUserSettings();
     ASSERT_NE (settings, nullptr);
     EXPECT_EQ (settings->getFile(), settingsFile);
