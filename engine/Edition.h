@@ -11,8 +11,8 @@
 #include <vector>
 
 struct AmpCollection;
-class PresetSetting;
-class SoundSettings;
+struct PresetSetting;
+struct SoundSettings;
 class TorvoAudioProcessor;
 class TorvoAudioProcessorBase;
 

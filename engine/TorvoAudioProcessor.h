@@ -93,6 +93,7 @@ private:
     // Gives the cabinet stage what it loads for this amp model and the cabinet choice, the next
     // time it is handed the model. Under preparationLock.
     void handOverCabinetChoice (const SoundSettings* settings);
+
     // The reverb's parameters from the knobs.
     void takeReverbParameters();
 

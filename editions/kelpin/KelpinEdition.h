@@ -3,9 +3,10 @@
 #include "Edition.h"
 
 // The second edition, "Torvo - Kelpin": no factory cabinets and no cabinet choice in the
-// selection. The cabinet position is the parameter "cabSim_type" (CabinetPosition); the user's file belongs to each amp model (its cabinet
-// overridingIrFileName) and is stored in the state as "CustomCabIr". Five tone bands (depth
-// between treble and presence), no pre/post-amp EQ; presets carry name and state only.
+// selection. The cabinet position is the parameter "cabSim_type" (CabinetPosition); the user's
+// file belongs to each amp model (its cabinet overridingIrFileName) and is stored in the state
+// as "CustomCabIr". Five tone bands (depth between treble and presence), no pre/post-amp EQ;
+// presets carry name and state only.
 class KelpinEdition : public Edition
 {
 public:
