@@ -2,7 +2,8 @@
 
 #include "Parameters.h"
 
-AmpBarControls::AmpBarControls (juce::Component& bar, juce::AudioProcessorValueTreeState& apvts)
+AmpBarControls::AmpBarControls (juce::Component& bar, juce::AudioProcessorValueTreeState& apvts,
+                                std::initializer_list<OwnKnob> ownKnobs)
 {
     attachKnob (bar, apvts, inputKnob, ParameterIds::input, inputAttachment);
 
@@ -16,6 +17,10 @@ AmpBarControls::AmpBarControls (juce::Component& bar, juce::AudioProcessorValueT
     attachKnob (bar, apvts, trebleKnob, ParameterIds::trebble, trebleAttachment);
     attachKnob (bar, apvts, presenceKnob, ParameterIds::presence, presenceAttachment);
     attachKnob (bar, apvts, masterKnob, ParameterIds::master, masterAttachment);
+
+    for (const auto& own : ownKnobs)
+        attachKnob (bar, apvts, own.knob, own.parameterId, own.attachment);
+
     attachKnob (bar, apvts, outputKnob, ParameterIds::output, outputAttachment);
 }
 

@@ -1,6 +1,7 @@
 #include "AmpCollection.h"
 
 #include "DefinitionReader.h"
+#include "Edition.h"
 #include "EditionSettings.h"
 #include "EmbeddedResources.h"
 #include "StoredXml.h"
@@ -110,6 +111,29 @@ bool AmpCollection::isUsableFactoryIr (int index) const
 {
     return index >= 0 && (size_t) index < factoryIrs.size() && factoryIrs[(size_t) index] != nullptr
         && factoryIrs[(size_t) index]->data != nullptr && factoryIrs[(size_t) index]->size > 0;
+}
+
+CabinetChoice AmpCollection::chooseCabinet (const SoundSettings* settings) const
+{
+    CabinetChoice choice;
+    choice.named = getEdition().chooseCabinetResponse (settings, *this, choice.response);
+
+    auto index = selectedFactoryIr.load();
+
+    for (int i = 0; ! isUsableFactoryIr (index) && (size_t) i < factoryIrs.size(); ++i)
+        index = i;
+
+    if (isUsableFactoryIr (index))
+    {
+        choice.fallback.data = factoryIrs[(size_t) index]->data;
+        choice.fallback.size = factoryIrs[(size_t) index]->size;
+    }
+    else if (settings != nullptr)
+    {
+        choice.fallback.name = settings->cabIr.irFileName;
+    }
+
+    return choice;
 }
 
 CabinetFile::Status AmpCollection::settleCabinetChoice()

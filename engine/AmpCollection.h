@@ -4,6 +4,7 @@
 #include "FactoryIr.h"
 #include "GuardedString.h"
 #include "SoundSettings.h"
+#include "stages/CabinetChoice.h"
 
 #include <atomic>
 #include <functional>
@@ -45,6 +46,11 @@ struct AmpCollection
     // menu), and a factory index without a usable entry to the first cabinet. Returns the custom
     // file's status (usable when none is in use).
     CabinetFile::Status settleCabinetChoice();
+
+    // What the cabinet stage loads for this amp model and the cabinet choice: the response the
+    // edition names, and as its fallback the selected factory cabinet, else the first usable one,
+    // else the model's own cabinet.
+    CabinetChoice chooseCabinet (const SoundSettings* settings) const;
 
     // The current amp model: the entry at currentAmpIndex, else the first, else none.
     std::shared_ptr<SoundSettings> getCurrentSoundSettings() const;

@@ -1,10 +1,19 @@
 #pragma once
 
-#include "TorvoAudioProcessor.h"
+#include "ParameterReader.h"
+#include "ParameterSlot.h"
+#include "ParameterTable.h"
+#include "stages/CabinetChoice.h"
+
+#include <juce_core/juce_core.h>
 
 #include <memory>
 #include <vector>
 
+struct AmpCollection;
+struct PresetSetting;
+struct SoundSettings;
+class TorvoAudioProcessor;
 class TorvoAudioProcessorBase;
 
 // What one edition does differently from the other. The shared engine calls it; each edition
@@ -14,8 +23,8 @@ class Edition
 public:
     virtual ~Edition() = default;
 
-    // Host parameters in host order.
-    virtual juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout() const = 0;
+    // The host parameters, in host order.
+    virtual const ParameterTable& getParameterTable() const = 0;
 
     // Start of the build banner line; the processor adds " - " date " - " time.
     virtual juce::String getBannerLead() const = 0;
@@ -23,7 +32,7 @@ public:
     // One tone band of the amp graph: its knob and its entry among the definition's bands.
     struct ToneBand
     {
-        TorvoAudioProcessor::RawValue value;
+        ParameterSlot knob;
         int bandIndex;
     };
 
@@ -32,12 +41,12 @@ public:
 
     // The stage between the amp model and the amp response, or none.
     virtual std::unique_ptr<TorvoAudioProcessorBase> createPreAndPostAmpEq (std::shared_ptr<SoundSettings> settings,
-                                                                            const std::atomic<float>* masterValue) const = 0;
+                                                                            ParameterReader master) const = 0;
 
-    // The cabinet stage's response for this amp model and selection: a file or resource name
-    // (rawData null) or embedded WAV data. False names none and keeps the previous response.
-    virtual bool chooseCabinetResponse (const SoundSettings* settings, const AmpCollection* selection,
-                                        juce::String& irName, const void*& rawData, int& rawSize) const = 0;
+    // The cabinet stage's response for this amp model and selection: a file or resource name,
+    // or embedded WAV data. False names none and keeps the previous response.
+    virtual bool chooseCabinetResponse (const SoundSettings* settings, const AmpCollection& selection,
+                                        CabinetChoice::Response& response) const = 0;
 
     // Audio thread, once per block: whether the cabinet stage is out of the path.
     virtual bool isCabinetBypassed (const TorvoAudioProcessor& processor) const noexcept = 0;

@@ -1,10 +1,5 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
-
-#include <memory>
-#include <vector>
-
 // Parameter IDs shared by the engine and the editor, in their definition order.
 namespace ParameterIds
 {
@@ -39,18 +34,3 @@ namespace ParameterIds
 
 // The state type of the parameter tree.
 inline constexpr const char* parameterStateType = "TorvoV100";
-
-// A 0..1 knob in steps of 0.01 with default 0.5.
-std::unique_ptr<juce::AudioParameterFloat> makeKnobParameter (const char* id, const char* name);
-
-// A switch, off by default.
-std::unique_ptr<juce::AudioParameterBool> makeSwitchParameter (const char* id, const char* name);
-
-using ParameterList = std::vector<std::unique_ptr<juce::RangedAudioParameter>>;
-
-// The parameters of both editions in the first edition's host order (24); each edition names
-// the treble knob and adds its own.
-ParameterList createSharedParameters (const char* trebleName);
-
-// Puts a parameter right after the one with the given ID (at the end when there is none).
-void insertParameterAfter (ParameterList& list, const char* id, std::unique_ptr<juce::RangedAudioParameter> parameter);

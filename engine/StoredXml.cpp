@@ -1,6 +1,6 @@
 #include "StoredXml.h"
 
-#include "ParameterValue.h"
+#include "ParameterReader.h"
 
 #include <cmath>
 #include <cstring>
@@ -127,7 +127,7 @@ void keepCurrentValuesForUnreadableEntries (juce::ValueTree& state, juce::AudioP
 
             if (std::isnan (value))
                 if (auto* parameter = parameters.getParameter (id))
-                    value = parameter->convertFrom0to1 (parameter->getDefaultValue());
+                    value = ParameterReader (*parameter).getDefault();
 
             child.setProperty ("value", (double) value, nullptr);
         }
@@ -146,11 +146,7 @@ juce::ValueTree copyFiniteState (juce::AudioProcessorValueTreeState& parameters)
             continue;
 
         if (auto* parameter = parameters.getParameter (child.getProperty ("id").toString()))
-        {
-            // Every parameter's range starts at 0, where ParameterValue holds the low end.
-            jassert (parameter->getNormalisableRange().start == 0.0f);
-            child.setProperty ("value", (double) ParameterValue::sanitise (*parameter, value), nullptr);
-        }
+            child.setProperty ("value", (double) ParameterReader (*parameter).sanitise (value), nullptr);
     }
 
     return state;

@@ -37,6 +37,6 @@ bool isSafePropertiesFile (const juce::File& file);
 void keepCurrentValuesForUnreadableEntries (juce::ValueTree& state, juce::AudioProcessorValueTreeState& parameters);
 
 // A copy of the parameter tree's state to store (processor state, presets): every value that
-// is not finite written as ParameterValue reads it, not a number as the parameter's default and
+// is not finite written as the engine reads it (ParameterReader), not a number as the default and
 // an infinity as its range's end.
 juce::ValueTree copyFiniteState (juce::AudioProcessorValueTreeState& parameters);

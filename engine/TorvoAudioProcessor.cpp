@@ -2,7 +2,6 @@
 
 #include "Edition.h"
 #include "EditionSettings.h"
-#include "ParameterValue.h"
 #include "StoredXml.h"
 #include "stages/EffectsNGProcessor.h"
 #include "stages/EffectsODProcessor.h"
@@ -26,16 +25,6 @@
 #if TORVO_SSE2
  #include <emmintrin.h>
 #endif
-
-const std::array<const char*, TorvoAudioProcessor::numRawSlots> TorvoAudioProcessor::rawValueIds {
-    ParameterIds::input, ParameterIds::fx, ParameterIds::drive, ParameterIds::bass, ParameterIds::middle,
-    ParameterIds::trebble, ParameterIds::presence, ParameterIds::master, ParameterIds::output,
-    ParameterIds::effectsOdOn, ParameterIds::effectsNgOn, ParameterIds::leftRightInputSwitch,
-    ParameterIds::effectsReverbOn, ParameterIds::effectsReverbTime, ParameterIds::effectsReverbTone,
-    ParameterIds::effectsReverbMix, ParameterIds::effectsDlyOn, ParameterIds::effectsDlyTime,
-    ParameterIds::effectsDlyFb, ParameterIds::effectsDlyMix,
-    ParameterIds::depth, ParameterIds::cabSimType
-};
 
 namespace
 {
@@ -116,27 +105,10 @@ namespace
         bool armed = false;
     };
 
-    // The response the cabinet stage plays for the current amp model and cabinet choice.
-    struct CabinetResponse
+    // Whether two choices have the cabinet stage play the same response.
+    bool playSameResponse (const CabinetChoice& a, const CabinetChoice& b)
     {
-        bool named = false;
-        juce::String name;
-        const void* data = nullptr;
-        int size = 0;
-
-        bool operator!= (const CabinetResponse& other) const
-        {
-            return named != other.named || name != other.name || data != other.data || size != other.size;
-        }
-    };
-
-    CabinetResponse chooseCabinetResponse (TorvoAudioProcessor& processor)
-    {
-        CabinetResponse response;
-        const auto settings = processor.getCurrentSoundSettings();
-        response.named = getEdition().chooseCabinetResponse (settings.get(), &processor.getAmpCollection(),
-                                                             response.name, response.data, response.size);
-        return response;
+        return a.named == b.named && a.response == b.response;
     }
 
     // Replaces every sample that is not finite by silence.
@@ -157,7 +129,7 @@ TorvoAudioProcessor::TorvoAudioProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       pedalGraph (std::make_unique<TorvoMonoAudioGraph>()),
       ampGraph (std::make_unique<TorvoMonoAudioGraph>()),
-      apvts (*this, nullptr, juce::Identifier (parameterStateType), getEdition().createParameterLayout())
+      apvts (*this, nullptr, juce::Identifier (parameterStateType), getEdition().getParameterTable().createLayout())
 {
     ampCollection.loadFactoryIrs();
     ampCollection.loadAmps();
@@ -177,8 +149,14 @@ TorvoAudioProcessor::TorvoAudioProcessor()
     pedalGraph->setProcessingPrecision (juce::AudioProcessor::singlePrecision);
     ampGraph->setProcessingPrecision (juce::AudioProcessor::singlePrecision);
 
-    for (size_t i = 0; i < rawValueIds.size(); ++i)
-        rawParameterValues[i] = apvts.getRawParameterValue (rawValueIds[i]);
+    // Each reader takes the range and default of the parameter the tree holds.
+    for (const auto& row : getEdition().getParameterTable().getRows())
+        if (auto* parameter = apvts.getParameter (row.id))
+            parameterReaders[(size_t) row.slot] = ParameterReader (*parameter, apvts.getRawParameterValue (row.id));
+
+    lofiDelay.timeValue = getParameterReader (ParameterSlot::effectsDlyTime);
+    lofiDelay.feedbackValue = getParameterReader (ParameterSlot::effectsDlyFb);
+    lofiDelay.mixValue = getParameterReader (ParameterSlot::effectsDlyMix);
 
     applyCurrentPreset();
 }
@@ -288,15 +266,15 @@ void TorvoAudioProcessor::buildPedalGraph()
     auto noiseGate = std::make_unique<EffectsNGProcessor> (getCurrentSoundSettings());
     auto* noiseGateStage = noiseGate.get();
     noiseGateNode = pedalGraph->addNode (std::move (noiseGate));
-    noiseGateStage->thresholdValue = apvts.getRawParameterValue (ParameterIds::effectsNgThreshold);
+    noiseGateStage->thresholdValue = getParameterReader (ParameterSlot::effectsNgThreshold);
     pedalNodes.add (noiseGateNode);
 
     auto overdrive = std::make_unique<EffectsODProcessor> (getCurrentSoundSettings());
     auto* overdriveStage = overdrive.get();
     overdriveNode = pedalGraph->addNode (std::move (overdrive));
-    overdriveStage->driveValue = apvts.getRawParameterValue (ParameterIds::effectsOdDrive);
-    overdriveStage->toneValue = apvts.getRawParameterValue (ParameterIds::effectsOdTone);
-    overdriveStage->levelValue = apvts.getRawParameterValue (ParameterIds::effectsOdLevel);
+    overdriveStage->driveValue = getParameterReader (ParameterSlot::effectsOdDrive);
+    overdriveStage->toneValue = getParameterReader (ParameterSlot::effectsOdTone);
+    overdriveStage->levelValue = getParameterReader (ParameterSlot::effectsOdLevel);
     pedalNodes.add (overdriveNode);
 
     // The graph was just given this preparation's rate and block size.
@@ -332,20 +310,20 @@ void TorvoAudioProcessor::buildAmpGraph()
     auto driveGain = std::make_unique<GainProcessor> (settings, SoundSettings::driveRange);
     auto* driveGainStage = driveGain.get();
     driveGainNode = ampGraph->addNode (std::move (driveGain));
-    driveGainStage->parameterValue = rawParameterValues[rawDrive];
+    driveGainStage->parameterValue = getParameterReader (ParameterSlot::drive);
     soundSettingsNodes.add (driveGainNode);
 
     auto amp = std::make_unique<AmpProcessor> (settings);
     auto* ampStage = amp.get();
     ampNode = ampGraph->addNode (std::move (amp));
-    ampStage->masterValue = rawParameterValues[rawMaster];
-    ampStage->driveValue = rawParameterValues[rawDrive];
+    ampStage->masterValue = getParameterReader (ParameterSlot::master);
+    ampStage->driveValue = getParameterReader (ParameterSlot::drive);
     soundSettingsNodes.add (ampNode);
 
     const auto& edition = getEdition();
 
     for (const auto& band : edition.getToneBands())
-        toneBandNodes.add (createEqNode (rawParameterValues[(size_t) band.value], band.bandIndex));
+        toneBandNodes.add (createEqNode (getParameterReader (band.knob), band.bandIndex));
 
     const auto defaults = IRSetting();
     ampIrNode = ampGraph->addNode (std::make_unique<AmpIr> (settings, settings != nullptr ? settings->ampIr.gain : defaults.gain));
@@ -353,20 +331,20 @@ void TorvoAudioProcessor::buildAmpGraph()
 
     preAndPostAmpEqNode = nullptr;
 
-    if (auto preAndPostAmpEq = edition.createPreAndPostAmpEq (settings, rawParameterValues[rawMaster]))
+    if (auto preAndPostAmpEq = edition.createPreAndPostAmpEq (settings, getParameterReader (ParameterSlot::master)))
     {
         preAndPostAmpEqNode = ampGraph->addNode (std::move (preAndPostAmpEq));
         soundSettingsNodes.add (preAndPostAmpEqNode);
     }
 
     cabSimNode = ampGraph->addNode (std::make_unique<CabSimIr> (settings, settings != nullptr ? settings->cabIr.gain : defaults.gain,
-                                                                &ampCollection));
+                                                                ampCollection.chooseCabinet (settings.get())));
     soundSettingsNodes.add (cabSimNode);
 
     auto outputGain = std::make_unique<GainProcessor> (settings, SoundSettings::outputRange);
     auto* outputGainStage = outputGain.get();
     outputGainNode = ampGraph->addNode (std::move (outputGain));
-    outputGainStage->parameterValue = rawParameterValues[rawOutput];
+    outputGainStage->parameterValue = getParameterReader (ParameterSlot::output);
     soundSettingsNodes.add (outputGainNode);
 
     // The graph was just given this preparation's rate and block size.
@@ -409,7 +387,7 @@ void TorvoAudioProcessor::buildAmpGraph()
         node->getProcessor()->enableAllBuses();
 }
 
-TorvoAudioProcessor::Node::Ptr TorvoAudioProcessor::createEqNode (const std::atomic<float>* value, int bandIndex)
+TorvoAudioProcessor::Node::Ptr TorvoAudioProcessor::createEqNode (ParameterReader value, int bandIndex)
 {
     auto band = std::make_unique<EQWithIR> (getCurrentSoundSettings(), bandIndex);
     auto* bandStage = band.get();
@@ -427,19 +405,6 @@ void TorvoAudioProcessor::takeReverbParameters()
     reverb.setParameters (reverbParameters);
 }
 
-float TorvoAudioProcessor::readRaw (RawValue slot) const noexcept
-{
-    switch (slot)
-    {
-        case rawFx: case rawEffectsOdOn: case rawEffectsNgOn: case rawLeftRightInputSwitch:
-        case rawEffectsReverbOn: case rawEffectsDlyOn: case rawCabSimType:
-            return ParameterValue::read (rawParameterValues[(size_t) slot], ParameterValue::switchDefault, 0.0f,
-                                         slot == rawCabSimType ? 2.0f : 1.0f);
-        default:
-            return ParameterValue::read (rawParameterValues[(size_t) slot], ParameterValue::knobDefault, 0.0f);
-    }
-}
-
 void TorvoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
     juce::ScopedNoDenormals noDenormals;
@@ -454,7 +419,7 @@ void TorvoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     if (buffer.getNumChannels() < 1)
         return;
 
-    const auto useRight = readRaw (rawLeftRightInputSwitch) > 0.5f && buffer.getNumChannels() >= 2;
+    const auto useRight = read (ParameterSlot::leftRightInputSwitch) > 0.5f && buffer.getNumChannels() >= 2;
     const auto inputChannel = useRight ? 1 : 0;
     juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers() + inputChannel, 1, numSamples);
 
@@ -471,7 +436,7 @@ void TorvoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
             inputRange = settings->maxMin[SoundSettings::inputRange];
     }
 
-    const auto inputDb = readRaw (rawInput) * (inputRange.max - inputRange.min) + inputRange.min;
+    const auto inputDb = read (ParameterSlot::input) * (inputRange.max - inputRange.min) + inputRange.min;
     const auto inputGain = inputDb > inputRange.min ? std::pow (10.0f, inputDb * 0.05f) : 0.0f;
 
     if (inputGain == 0.0f)
@@ -485,15 +450,15 @@ void TorvoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     meterSource.measureBlock (view);
 
     if (noiseGateNode != nullptr)
-        noiseGateNode->setBypassed (readRaw (rawEffectsNgOn) < 0.5f);
+        noiseGateNode->setBypassed (read (ParameterSlot::effectsNgOn) < 0.5f);
 
     if (overdriveNode != nullptr)
-        overdriveNode->setBypassed (readRaw (rawEffectsOdOn) < 0.5f);
+        overdriveNode->setBypassed (read (ParameterSlot::effectsOdOn) < 0.5f);
 
     if (cabSimNode != nullptr)
         cabSimNode->setBypassed (getEdition().isCabinetBypassed (*this));
 
-    const auto fxOff = readRaw (rawFx) < 0.5f;
+    const auto fxOff = read (ParameterSlot::fx) < 0.5f;
 
     if (fxOff)
         processGraph (*pedalGraph, view, midiMessages);
@@ -504,11 +469,8 @@ void TorvoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     if (hasNonFinite (view.getReadPointer (0), numSamples))
         view.clear();
 
-    if (fxOff && readRaw (rawEffectsDlyOn) > 0.5f)
+    if (fxOff && read (ParameterSlot::effectsDlyOn) > 0.5f)
     {
-        lofiDelay.timeValue = rawParameterValues[rawEffectsDlyTime];
-        lofiDelay.feedbackValue = rawParameterValues[rawEffectsDlyFb];
-        lofiDelay.mixValue = rawParameterValues[rawEffectsDlyMix];
         lofiDelay.process (view);
 
         // A line that overflowed is emptied.
@@ -526,7 +488,7 @@ void TorvoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     if (buffer.getNumChannels() >= 2)
         buffer.copyFrom (1 - inputChannel, 0, buffer, inputChannel, 0, numSamples);
 
-    if (fxOff && reverbRuns && readRaw (rawEffectsReverbOn) > 0.5f)
+    if (fxOff && reverbRuns && read (ParameterSlot::effectsReverbOn) > 0.5f)
     {
         takeReverbParameters();
 
@@ -555,9 +517,9 @@ void TorvoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
 void TorvoAudioProcessor::readReverbKnobs (StereoReverb::Parameters& parameters) const noexcept
 {
-    parameters.roomSize = readRaw (rawEffectsReverbTime);
-    parameters.damping = std::abs (readRaw (rawEffectsReverbTone) - 1.0f);
-    parameters.wetLevel = readRaw (rawEffectsReverbMix) * 0.5f;
+    parameters.roomSize = read (ParameterSlot::effectsReverbTime);
+    parameters.damping = std::abs (read (ParameterSlot::effectsReverbTone) - 1.0f);
+    parameters.wetLevel = read (ParameterSlot::effectsReverbMix) * 0.5f;
     parameters.dryLevel = 0.5f - parameters.wetLevel;
 }
 
@@ -567,21 +529,21 @@ double TorvoAudioProcessor::getTailLengthSeconds() const
 {
     constexpr float silence = 1.0e-4f;
 
-    if (readRaw (rawFx) >= 0.5f)
+    if (read (ParameterSlot::fx) >= 0.5f)
         return 0.0;
 
     auto seconds = 0.0;
     auto level = 1.0f;
 
-    if (readRaw (rawEffectsDlyOn) > 0.5f)
+    if (read (ParameterSlot::effectsDlyOn) > 0.5f)
     {
-        const auto delayTail = lofiDelay.getTail (readRaw (rawEffectsDlyTime), readRaw (rawEffectsDlyFb),
-                                                  readRaw (rawEffectsDlyMix), silence);
+        const auto delayTail = lofiDelay.getTail (read (ParameterSlot::effectsDlyTime), read (ParameterSlot::effectsDlyFb),
+                                                  read (ParameterSlot::effectsDlyMix), silence);
         seconds += delayTail.seconds;
         level = delayTail.peak;
     }
 
-    if (reverbRuns && readRaw (rawEffectsReverbOn) > 0.5f)
+    if (reverbRuns && read (ParameterSlot::effectsReverbOn) > 0.5f)
     {
         StereoReverb::Parameters knobs;
         knobs.width = 1.0f;
@@ -668,6 +630,7 @@ void TorvoAudioProcessor::soundSettingsChanged (bool keepParameters)
     {
         // Not while a preparation rebuilds the stages (hosts may prepare from another thread).
         const juce::ScopedLock preparing (preparationLock);
+        handOverCabinetChoice (getCurrentSoundSettings().get());
 
         for (auto* node : soundSettingsNodes)
             if (node != nullptr)
@@ -751,8 +714,17 @@ void TorvoAudioProcessor::updateCabIr()
     if (settings == nullptr)
         return;
 
+    handOverCabinetChoice (settings.get());
+
     if (auto* stage = dynamic_cast<TorvoAudioProcessorBase*> (cabSimNode->getProcessor()))
         stage->setSoundSettings (std::move (settings));
+}
+
+void TorvoAudioProcessor::handOverCabinetChoice (const SoundSettings* settings)
+{
+    if (cabSimNode != nullptr)
+        if (auto* stage = dynamic_cast<CabSimIr*> (cabSimNode->getProcessor()))
+            stage->setChoice (ampCollection.chooseCabinet (settings));
 }
 
 void TorvoAudioProcessor::settleCabinetChoice()
@@ -792,7 +764,7 @@ void TorvoAudioProcessor::setStateInformation (const void* data, int sizeInBytes
 {
     // What the stages play now: a restore hands them only what it changes.
     const auto modelBefore = getCurrentSoundSettings();
-    const auto cabinetBefore = chooseCabinetResponse (*this);
+    const auto cabinetBefore = ampCollection.chooseCabinet (modelBefore.get());
 
     // Bytes that hold no readable document change nothing.
     if (const auto xml = readXmlFromBinary (data, sizeInBytes))
@@ -822,11 +794,23 @@ void TorvoAudioProcessor::setStateInformation (const void* data, int sizeInBytes
     }
 
     // Another amp model goes to every stage (the amp stage mutes); the same one with another
-    // cabinet reloads the cabinet stage alone; otherwise only the parameters changed.
-    if (getCurrentSoundSettings() != modelBefore)
+    // cabinet reloads the cabinet stage alone; otherwise only the parameters changed, and the
+    // cabinet stage keeps the choice for later (its fallback may have changed).
+    const auto model = getCurrentSoundSettings();
+
+    if (model != modelBefore)
+    {
         soundSettingsChanged (true);
-    else if (chooseCabinetResponse (*this) != cabinetBefore)
+    }
+    else if (! playSameResponse (ampCollection.chooseCabinet (model.get()), cabinetBefore))
+    {
         updateCabIr();
+    }
+    else
+    {
+        const juce::ScopedLock preparing (preparationLock);
+        handOverCabinetChoice (model.get());
+    }
 
     refreshEditor (true, true);
     announceParameterValues();
@@ -834,16 +818,10 @@ void TorvoAudioProcessor::setStateInformation (const void* data, int sizeInBytes
 
 void TorvoAudioProcessor::announceParameterValues()
 {
-    for (auto* parameter : getParameters())
-    {
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-        {
-            // A switch keeps the unrounded value a host gave it, while the engine reads it rounded.
-            const auto* raw = apvts.getRawParameterValue (ranged->paramID);
-            const auto value = ParameterValue::sanitise (*ranged, raw != nullptr ? raw->load() : 0.0f);
-            ranged->setValueNotifyingHost (ranged->convertTo0to1 (value));
-        }
-    }
+    // In host order. A switch keeps the unrounded value a host gave it, while the engine reads it rounded.
+    for (const auto& row : getEdition().getParameterTable().getRows())
+        if (auto* parameter = apvts.getParameter (row.id))
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (read (row.slot)));
 }
 
 void TorvoAudioProcessor::refreshEditor (bool refreshLists, bool repaint)

@@ -4,6 +4,8 @@
 #include "CabinetNotice.h"
 #include "EditorRefresher.h"
 #include "ISoundSettingsChanged.h"
+#include "ParameterReader.h"
+#include "ParameterSlot.h"
 #include "Parameters.h"
 #include "models/LofiDelay.h"
 #include "models/StereoReverb.h"
@@ -24,22 +26,6 @@ class TorvoAudioProcessor : public juce::AudioProcessor,
 {
 public:
     using Node = juce::AudioProcessorGraph::Node;
-
-    // Slots of rawParameterValues, one per parameter the audio path reads. The first
-    // numRawValues are parameters of every edition; the slots after them stay null in an
-    // edition without that parameter.
-    enum RawValue
-    {
-        rawInput, rawFx, rawDrive, rawBass, rawMiddle, rawTrebble, rawPresence, rawMaster, rawOutput,
-        rawEffectsOdOn, rawEffectsNgOn, rawLeftRightInputSwitch,
-        rawEffectsReverbOn, rawEffectsReverbTime, rawEffectsReverbTone, rawEffectsReverbMix,
-        rawEffectsDlyOn, rawEffectsDlyTime, rawEffectsDlyFb, rawEffectsDlyMix,
-        numRawValues,
-        rawDepth = numRawValues, rawCabSimType,
-        numRawSlots
-    };
-
-    static const std::array<const char*, numRawSlots> rawValueIds;
 
     TorvoAudioProcessor();
     ~TorvoAudioProcessor() override;
@@ -94,13 +80,20 @@ public:
     Node::Ptr getNoiseGateNode() const                                        { return noiseGateNode; }
     Node::Ptr getOverdriveNode() const                                        { return overdriveNode; }
     Node::Ptr getCabSimNode() const                                           { return cabSimNode; }
-    const std::atomic<float>* getRawValue (RawValue slot) const noexcept      { return rawParameterValues[(size_t) slot]; }
+
+    // How the audio path reads a parameter (of no parameter in a slot the edition does not fill).
+    const ParameterReader& getParameterReader (ParameterSlot slot) const noexcept { return parameterReaders[(size_t) slot]; }
 
 private:
     void buildPedalGraph();
     void buildAmpGraph();
-    Node::Ptr createEqNode (const std::atomic<float>* value, int bandIndex);
-    float readRaw (RawValue slot) const noexcept;
+    Node::Ptr createEqNode (ParameterReader value, int bandIndex);
+    float read (ParameterSlot slot) const noexcept { return getParameterReader (slot).read(); }
+
+    // Gives the cabinet stage what it loads for this amp model and the cabinet choice, the next
+    // time it is handed the model. Under preparationLock.
+    void handOverCabinetChoice (const SoundSettings* settings);
+
     // The reverb's parameters from the knobs.
     void takeReverbParameters();
 
@@ -125,7 +118,7 @@ private:
     std::unique_ptr<TorvoMonoAudioGraph> pedalGraph;
     std::unique_ptr<TorvoMonoAudioGraph> ampGraph;
     juce::AudioProcessorValueTreeState apvts;
-    std::array<std::atomic<float>*, numRawSlots> rawParameterValues {};
+    std::array<ParameterReader, numParameterSlots> parameterReaders {};
 
     Node::Ptr pedalInputNode, pedalOutputNode, pedalMidiInputNode, pedalMidiOutputNode;
     Node::Ptr overdriveNode, noiseGateNode;

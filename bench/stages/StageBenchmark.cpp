@@ -13,6 +13,7 @@
 #include "stages/EffectsODProcessor.h"
 #include "stages/GainProcessor.h"
 #include "stages/QX800PreAndPostAmpEq.h"
+#include "../../tests/support/TestParameters.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -54,7 +55,7 @@ namespace
         {
             for (auto* parameter : chain.getParameters())
                 if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
-                    if (chain.getValueTreeState().getRawParameterValue (withId->paramID) == band->parameterValue)
+                    if (chain.getValueTreeState().getRawParameterValue (withId->paramID) == band->parameterValue.getSource())
                         return (withId->paramID == "trebble" ? juce::String ("treble") : withId->paramID).toStdString() + " band";
 
             return "tone band";
@@ -100,9 +101,9 @@ namespace
         const auto rate = (double) state.range (1);
         std::atomic<float> time { 0.5f }, feedback { 0.5f }, mix { 0.5f };
         LofiDelay lofiDelay;
-        lofiDelay.timeValue = &time;
-        lofiDelay.feedbackValue = &feedback;
-        lofiDelay.mixValue = &mix;
+        lofiDelay.timeValue = TestParameters::knob (time);
+        lofiDelay.feedbackValue = TestParameters::knob (feedback);
+        lofiDelay.mixValue = TestParameters::knob (mix);
         lofiDelay.prepare (rate, block);
 
         // Let JUCE's loader hand the response over.

@@ -1,23 +1,20 @@
 #include "AmpButtonBar.h"
 
-#include "KelpinEdition.h"
+#include "CabinetPosition.h"
 #include "Parameters.h"
 #include "TorvoAudioProcessor.h"
 
 AmpButtonBar::AmpButtonBar (TorvoAudioProcessor& processorToUse, juce::AudioProcessorValueTreeState& state)
-    : controls (*this, state),
+    : controls (*this, state, { { depthKnob, ParameterIds::depth, depthAttachment } }),
       clipLed (processorToUse.getMeterSource()),
       processor (processorToUse),
       apvts (state)
 {
     // The 70-pixel knobs overlap; a control added later lies above: depth over presence's left
     // part, the cabinet switch over the output knob's.
-    AmpBarControls::attachKnob (*this, apvts, depthKnob, ParameterIds::depth, depthAttachment);
-
     addAndMakeVisible (cabinetSwitch);
     cabinetSwitch.addListener (this);
-    cabinetSwitch.setState (KelpinEdition::getCabinetPosition (apvts.getRawParameterValue (ParameterIds::cabSimType)->load()),
-                            false);
+    cabinetSwitch.setState (CabinetPosition::of (apvts.getRawParameterValue (ParameterIds::cabSimType)->load()), false);
     apvts.addParameterListener (ParameterIds::cabSimType, this);
 
     addAndMakeVisible (clipLed);
@@ -70,17 +67,17 @@ void AmpButtonBar::threeWaySwitchChanged (ThreeWayIRFileSwitch* changedSwitch)
 
     const auto position = cabinetSwitch.getState();
 
-    if (position == ThreeWayIRFileSwitch::userFile)
-    {
+    if (position == CabinetPosition::userFile)
         settings->cabIr.overridingIrFileName = cabinetSwitch.getFilePath();
-        cabinetParameter->setValueNotifyingHost (0.5f);
+
+    cabinetParameter->setValueNotifyingHost (cabinetParameter->convertTo0to1 ((float) position));
+
+    // The user's file goes to the stages; the model's own cabinet only when the file was in use.
+    if (position == CabinetPosition::userFile)
+    {
         processor.soundSettingsChanged (true);
-        return;
     }
-
-    cabinetParameter->setValueNotifyingHost ((float) position / 2.0f);
-
-    if (settings->cabIr.overridingIrFileName.isNotEmpty())
+    else if (settings->cabIr.overridingIrFileName.isNotEmpty())
     {
         settings->cabIr.overridingIrFileName = {};
         processor.soundSettingsChanged (true);
@@ -90,5 +87,5 @@ void AmpButtonBar::threeWaySwitchChanged (ThreeWayIRFileSwitch* changedSwitch)
 void AmpButtonBar::parameterChanged (const juce::String&, float newValue)
 {
     // Any thread: only the switch's position is stored.
-    cabinetSwitch.setState (KelpinEdition::getCabinetPosition (newValue), false);
+    cabinetSwitch.setState (CabinetPosition::of (newValue), false);
 }

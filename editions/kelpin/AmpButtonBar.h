@@ -30,9 +30,10 @@ public:
     ThreeWayIRFileSwitch& getCabinetSwitch() noexcept { return cabinetSwitch; }
 
 private:
-    AmpBarControls controls;
+    // Before the shared controls, which attach it after master.
     juce::Slider depthKnob;
     std::unique_ptr<AmpBarControls::SliderAttachment> depthAttachment;
+    AmpBarControls controls;
     ThreeWayIRFileSwitch cabinetSwitch;
     ClipLed clipLed;
     TorvoAudioProcessor& processor;

@@ -1,9 +1,11 @@
 #include "KelpinEdition.h"
 
 #include "CabinetFile.h"
+#include "CabinetPosition.h"
 #include "DefinitionKey.h"
 #include "EditionSettings.h"
 #include "MissingCabinetAlert.h"
+#include "TorvoAudioProcessor.h"
 #include "stages/TorvoAudioProcessorBase.h"
 
 #include <cmath>
@@ -32,17 +34,15 @@ namespace
     constexpr const char* customCabinetTag = "CustomCabIr";
 }
 
-juce::AudioProcessorValueTreeState::ParameterLayout KelpinEdition::createParameterLayout() const
+const ParameterTable& KelpinEdition::getParameterTable() const
 {
     namespace ids = ParameterIds;
 
-    auto list = createSharedParameters ("Trebble");
-    insertParameterAfter (list, ids::trebble, makeKnobParameter (ids::depth, "Depth"));
-    insertParameterAfter (list, ids::master,
-                          std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { ids::cabSimType, 1 }, "Cab Sim",
-                                                                       juce::NormalisableRange<float> (0.0f, 2.0f, 0.01f),
-                                                                       0.0f));
-    return { list.begin(), list.end() };
+    // Depth after treble, the cabinet position after master.
+    static const auto table = ParameterTable::shared ("Trebble")
+        .insertAfter (ids::trebble, ParameterTable::knob (ids::depth, "Depth", ParameterSlot::depth))
+        .insertAfter (ids::master, { ids::cabSimType, "Cab Sim", 0.0f, 2.0f, 0.01f, 0.0f, ParameterSlot::cabSimType });
+    return table;
 }
 
 juce::String KelpinEdition::getBannerLead() const
@@ -53,45 +53,35 @@ juce::String KelpinEdition::getBannerLead() const
 std::vector<Edition::ToneBand> KelpinEdition::getToneBands() const
 {
     // Presence keeps the fourth entry of the definition; depth takes the fifth.
-    return { { TorvoAudioProcessor::rawBass, 0 },
-             { TorvoAudioProcessor::rawMiddle, 1 },
-             { TorvoAudioProcessor::rawTrebble, 2 },
-             { TorvoAudioProcessor::rawDepth, 4 },
-             { TorvoAudioProcessor::rawPresence, 3 } };
+    return { { ParameterSlot::bass, 0 },
+             { ParameterSlot::middle, 1 },
+             { ParameterSlot::trebble, 2 },
+             { ParameterSlot::depth, 4 },
+             { ParameterSlot::presence, 3 } };
 }
 
 std::unique_ptr<TorvoAudioProcessorBase> KelpinEdition::createPreAndPostAmpEq (std::shared_ptr<SoundSettings>,
-                                                                               const std::atomic<float>*) const
+                                                                               ParameterReader) const
 {
     return {};
 }
 
-bool KelpinEdition::chooseCabinetResponse (const SoundSettings* settings, const AmpCollection*,
-                                           juce::String& irName, const void*& rawData, int& rawSize) const
+bool KelpinEdition::chooseCabinetResponse (const SoundSettings* settings, const AmpCollection&,
+                                           CabinetChoice::Response& response) const
 {
     if (settings == nullptr)
         return false;
 
     const auto& cabinet = settings->cabIr;
     const auto userFile = cabinet.overridingIrFileName.get();
-    irName = userFile.isNotEmpty() ? userFile : cabinet.irFileName;
-    rawData = nullptr;
-    rawSize = 0;
+    response = { userFile.isNotEmpty() ? userFile : cabinet.irFileName };
     return true;
-}
-
-int KelpinEdition::getCabinetPosition (float rawValue) noexcept
-{
-    if (! (rawValue >= 0.0f && rawValue < 3.0f))
-        return ampCabinet;
-
-    return (int) rawValue;
 }
 
 bool KelpinEdition::isCabinetBypassed (const TorvoAudioProcessor& processor) const noexcept
 {
-    const auto* value = processor.getRawValue (TorvoAudioProcessor::rawCabSimType);
-    return value != nullptr && getCabinetPosition (value->load (std::memory_order_relaxed)) == noCabinet;
+    // Values outside the range have a position of their own.
+    return CabinetPosition::of (processor.getParameterReader (ParameterSlot::cabSimType).load()) == CabinetPosition::noCabinet;
 }
 
 // Presets of this edition hold name and state only.

@@ -45,7 +45,7 @@ void ThreeWayIRFileSwitch::removeListener (Listener* listener)
 
 void ThreeWayIRFileSwitch::setState (int newPosition, bool notify)
 {
-    if (newPosition != userFile && newPosition == position.load())
+    if (newPosition != CabinetPosition::userFile && newPosition == position.load())
         return;
 
     position.store (newPosition);
@@ -68,7 +68,7 @@ void ThreeWayIRFileSwitch::paint (juce::Graphics& g)
 {
     const auto current = position.load();
     paintedPosition = current;
-    const auto& image = current == ampCabinet ? downImage : current == userFile ? middleImage : upImage;
+    const auto& image = current == CabinetPosition::ampCabinet ? downImage : current == CabinetPosition::userFile ? middleImage : upImage;
 
     if (image != nullptr)
         image->drawAt (g, 0.0f, 0.0f, 1.0f);
@@ -85,7 +85,7 @@ void ThreeWayIRFileSwitch::mouseDown (const juce::MouseEvent& event)
     if (event.x > lastLeftPartX)
         chooseCustomIrFile();
     else
-        setState (position.load() == ampCabinet ? noCabinet : ampCabinet, true);
+        setState (position.load() == CabinetPosition::ampCabinet ? CabinetPosition::noCabinet : CabinetPosition::ampCabinet, true);
 
     // A listener may have closed the panel.
     if (safeThis != nullptr)
@@ -113,7 +113,7 @@ CabinetFileChooser::Result ThreeWayIRFileSwitch::loadCustomIrFile (const juce::F
     if (result == CabinetFileChooser::Result::accepted)
     {
         filePath = file.getFullPathName();
-        setState (userFile, true);
+        setState (CabinetPosition::userFile, true);
     }
 
     return result;

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "CabinetFileChooser.h"
+#include "CabinetPosition.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
 #include <memory>
 
-// The cabinet switch: position 0 the amp model's own cabinet, 1 the user's WAV file, 2 none.
+// The cabinet switch (CabinetPosition): 0 the amp model's own cabinet, 1 the user's WAV file, 2 none.
 // A press on its left part toggles between the amp's cabinet and none (and leaves the user's
 // file for the amp's cabinet); a press on its right part chooses a file, and an accepted file
 // moves it to 1. It keeps its position and the file's path and tells its listeners; what that
@@ -22,8 +23,6 @@ public:
         virtual ~Listener() = default;
         virtual void threeWaySwitchChanged (ThreeWayIRFileSwitch* changedSwitch) = 0;
     };
-
-    enum Position { ampCabinet = 0, userFile = 1, noCabinet = 2 };
 
     // Presses at x above this are on the right part of the 40-pixel image.
     static constexpr int lastLeftPartX = 31;
@@ -57,7 +56,7 @@ private:
     void chooseCustomIrFile();
 
     juce::ListenerList<Listener> listeners;
-    std::atomic<int> position { ampCabinet };
+    std::atomic<int> position { CabinetPosition::ampCabinet };
     int paintedPosition = -1;
     std::unique_ptr<juce::Drawable> upImage, downImage, middleImage;
     juce::String filePath;

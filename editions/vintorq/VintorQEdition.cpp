@@ -2,6 +2,7 @@
 
 #include "DefinitionKey.h"
 #include "EditionSettings.h"
+#include "TorvoAudioProcessor.h"
 #include "stages/QX800PreAndPostAmpEq.h"
 
 const EditionSettings& getEditionSettings()
@@ -27,10 +28,10 @@ const Edition& getEdition()
     return edition;
 }
 
-juce::AudioProcessorValueTreeState::ParameterLayout VintorQEdition::createParameterLayout() const
+const ParameterTable& VintorQEdition::getParameterTable() const
 {
-    auto list = createSharedParameters ("Treble");
-    return { list.begin(), list.end() };
+    static const auto table = ParameterTable::shared ("Treble");
+    return table;
 }
 
 juce::String VintorQEdition::getBannerLead() const
@@ -41,41 +42,35 @@ juce::String VintorQEdition::getBannerLead() const
 
 std::vector<Edition::ToneBand> VintorQEdition::getToneBands() const
 {
-    return { { TorvoAudioProcessor::rawBass, 0 },
-             { TorvoAudioProcessor::rawMiddle, 1 },
-             { TorvoAudioProcessor::rawTrebble, 2 },
-             { TorvoAudioProcessor::rawPresence, 3 } };
+    return { { ParameterSlot::bass, 0 },
+             { ParameterSlot::middle, 1 },
+             { ParameterSlot::trebble, 2 },
+             { ParameterSlot::presence, 3 } };
 }
 
 std::unique_ptr<TorvoAudioProcessorBase> VintorQEdition::createPreAndPostAmpEq (std::shared_ptr<SoundSettings> settings,
-                                                                                const std::atomic<float>* masterValue) const
+                                                                                ParameterReader master) const
 {
     auto stage = std::make_unique<QX800PreAndPostAmpEq> (std::move (settings));
-    stage->parameterValue = masterValue;
+    stage->parameterValue = master;
     return stage;
 }
 
-bool VintorQEdition::chooseCabinetResponse (const SoundSettings*, const AmpCollection* selection,
-                                            juce::String& irName, const void*& rawData, int& rawSize) const
+bool VintorQEdition::chooseCabinetResponse (const SoundSettings*, const AmpCollection& selection,
+                                            CabinetChoice::Response& response) const
 {
-    if (selection == nullptr)
-        return false;
-
-    if (selection->customIrInUse.load())
+    if (selection.customIrInUse.load())
     {
-        irName = selection->customIrFilename.get();
-        rawData = nullptr;
-        rawSize = 0;
+        response = { selection.customIrFilename.get() };
         return true;
     }
 
-    const auto index = selection->selectedFactoryIr.load();
+    const auto index = selection.selectedFactoryIr.load();
 
-    if (! selection->isUsableFactoryIr (index))
+    if (! selection.isUsableFactoryIr (index))
         return false;
 
-    rawData = selection->factoryIrs[(size_t) index]->data;
-    rawSize = selection->factoryIrs[(size_t) index]->size;
+    response = { {}, selection.factoryIrs[(size_t) index]->data, selection.factoryIrs[(size_t) index]->size };
     return true;
 }
 

@@ -7,13 +7,13 @@
 class VintorQEdition : public Edition
 {
 public:
-    juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout() const override;
+    const ParameterTable& getParameterTable() const override;
     juce::String getBannerLead() const override;
     std::vector<ToneBand> getToneBands() const override;
     std::unique_ptr<TorvoAudioProcessorBase> createPreAndPostAmpEq (std::shared_ptr<SoundSettings> settings,
-                                                                    const std::atomic<float>* masterValue) const override;
-    bool chooseCabinetResponse (const SoundSettings* settings, const AmpCollection* selection,
-                                juce::String& irName, const void*& rawData, int& rawSize) const override;
+                                                                    ParameterReader master) const override;
+    bool chooseCabinetResponse (const SoundSettings* settings, const AmpCollection& selection,
+                                CabinetChoice::Response& response) const override;
     bool isCabinetBypassed (const TorvoAudioProcessor& processor) const noexcept override;
     void readPresetCabinet (PresetSetting& preset, const juce::XmlElement& element) const override;
     void writePresetCabinet (const PresetSetting& preset, juce::XmlElement& element) const override;

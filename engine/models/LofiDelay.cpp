@@ -1,7 +1,6 @@
 #include "LofiDelay.h"
 
 #include "../EmbeddedResources.h"
-#include "../ParameterValue.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -140,10 +139,9 @@ void LofiDelay::process (juce::AudioBuffer<float>& block)
 
     cleared = false;
 
-    const auto read = [] (const std::atomic<float>* value) { return ParameterValue::read (value, ParameterValue::knobDefault, 0.0f); };
-    const auto time = juce::jlimit (0.0f, 1.0f, read (timeValue));
-    const auto feedback = read (feedbackValue);
-    const auto mix = read (mixValue);
+    const auto time = juce::jlimit (0.0f, 1.0f, timeValue.read());
+    const auto feedback = feedbackValue.read();
+    const auto mix = mixValue.read();
 
     // Blocks longer than the prepared size run in pieces, with every ramp spanning the whole block.
     const auto numSamples = block.getNumSamples();

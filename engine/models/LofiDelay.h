@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/PartitionedConvolution.h"
+#include "../ParameterReader.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <atomic>
@@ -40,9 +41,9 @@ public:
     int getWritePosition() const noexcept   { return writePosition; }
     int getDelayLength() const noexcept     { return delayBuffer.getNumSamples(); }
 
-    const std::atomic<float>* timeValue = nullptr;
-    const std::atomic<float>* feedbackValue = nullptr;
-    const std::atomic<float>* mixValue = nullptr;
+    ParameterReader timeValue;
+    ParameterReader feedbackValue;
+    ParameterReader mixValue;
 
 private:
     void processChunk (juce::AudioBuffer<float>& block, int start, int numSamples, int blockLength,

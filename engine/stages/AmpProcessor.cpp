@@ -4,7 +4,6 @@
 #include "models/InputFilterCrunch.h"
 #include "models/InputFilterHighGain.h"
 #include "models/InputFilterRudovoDiz.h"
-#include "../ParameterValue.h"
 
 #include <algorithm>
 #include <cmath>
@@ -243,8 +242,8 @@ void AmpProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
 
     takePendingDefinition();
 
-    const float master = ParameterValue::read (masterValue, ParameterValue::knobDefault, 0.5f);
-    const float drive = ParameterValue::read (driveValue, ParameterValue::knobDefault, 0.5f);
+    const float master = masterValue.read();
+    const float drive = driveValue.read();
     tubeAmp.masterGain = masterGainFor (master, drive, multipliers);
 
     processThroughWorkBuffer (buffer, [this] (double* samples, int frames, int) { tubeAmp.run (samples, frames); });

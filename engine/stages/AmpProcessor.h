@@ -2,6 +2,7 @@
 
 #include "AmpSimWrapperBase.h"
 #include "models/TubeAmp.h"
+#include "../ParameterReader.h"
 
 #include <array>
 #include <atomic>
@@ -46,8 +47,8 @@ public:
 
     float hornetDrive = 0.5f;
     float hornetPresence = 0.5f;
-    const std::atomic<float>* masterValue = nullptr;
-    const std::atomic<float>* driveValue = nullptr;
+    ParameterReader masterValue;
+    ParameterReader driveValue;
     // Touched only by the audio thread and by prepareToPlay.
     TubeAmp tubeAmp;
     // Amp-change guard: 0 idle, 1 a changed definition taken while playing, 2 muting or fading in.

@@ -1,10 +1,8 @@
 #include "CabSimIr.h"
 
-#include "../Edition.h"
-
-CabSimIr::CabSimIr (std::shared_ptr<SoundSettings> settings, float gainToUse, const AmpCollection* selectionToUse)
+CabSimIr::CabSimIr (std::shared_ptr<SoundSettings> settings, float gainToUse, CabinetChoice choiceToUse)
     : IRProcessor (std::move (settings), gainToUse),
-      selection (selectionToUse)
+      choice (std::move (choiceToUse))
 {
     if (chooseResponse())
         loadIr();
@@ -12,9 +10,21 @@ CabSimIr::CabSimIr (std::shared_ptr<SoundSettings> settings, float gainToUse, co
 
 CabSimIr::~CabSimIr() = default;
 
+void CabSimIr::setChoice (CabinetChoice newChoice)
+{
+    const PendingIrLoad::ScopedPosting posting (pendingLoad);
+    choice = std::move (newChoice);
+}
+
 bool CabSimIr::chooseResponse()
 {
-    return getEdition().chooseCabinetResponse (soundSettings.get(), selection, irName, rawData, rawSize);
+    if (! choice.named)
+        return false;
+
+    irName = choice.response.name;
+    rawData = choice.response.data;
+    rawSize = choice.response.size;
+    return true;
 }
 
 bool CabSimIr::chooseFallback()
@@ -22,28 +32,20 @@ bool CabSimIr::chooseFallback()
     if ((int) sampleRate.load() < 1 || hasPostedResponse())
         return false;
 
-    if (selection != nullptr)
+    const auto& fallback = choice.fallback;
+
+    if (fallback.data != nullptr)
     {
-        auto index = selection->selectedFactoryIr.load();
-
-        for (int i = 0; ! selection->isUsableFactoryIr (index) && (size_t) i < selection->factoryIrs.size(); ++i)
-            index = i;
-
-        if (selection->isUsableFactoryIr (index))
-        {
-            rawData = selection->factoryIrs[(size_t) index]->data;
-            rawSize = selection->factoryIrs[(size_t) index]->size;
-            return true;
-        }
+        rawData = fallback.data;
+        rawSize = fallback.size;
+        return true;
     }
 
-    // Without factory cabinets (the user's file could not be read): the model's own.
-    const auto own = soundSettings != nullptr ? soundSettings->cabIr.irFileName : juce::String();
-
-    if (own.isEmpty() || (rawData == nullptr && irName == own))
+    // A response by name that is already the one that failed is not tried again.
+    if (fallback.name.isEmpty() || (rawData == nullptr && irName == fallback.name))
         return false;
 
-    irName = own;
+    irName = fallback.name;
     rawData = nullptr;
     rawSize = 0;
     return true;

@@ -1,7 +1,6 @@
 #include "EQWithIR.h"
 
 #include "../EmbeddedResources.h"
-#include "../ParameterValue.h"
 
 EQWithIR::EQWithIR (std::shared_ptr<SoundSettings> settings, int bandToUse)
     : TorvoAudioProcessorBase (std::move (settings)),
@@ -73,7 +72,7 @@ void EQWithIR::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBl
 
 void EQWithIR::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    if (maxBlockSize <= 0 || parameterValue == nullptr || buffer.getNumChannels() < 1)
+    if (maxBlockSize <= 0 || ! parameterValue.hasParameter() || buffer.getNumChannels() < 1)
         return;
 
     // Not in real time: the responses posted last are taken with this block.
@@ -81,7 +80,7 @@ void EQWithIR::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
     pendingLow.prepareBlock (nonRealtime);
     pendingHigh.prepareBlock (nonRealtime);
 
-    const auto k = ParameterValue::read (parameterValue, ParameterValue::knobDefault, 0.0f);
+    const auto k = parameterValue.read();
     const auto wet = gains.load (std::memory_order_acquire);
     const auto g = wet.gain + k * wet.realisticGain;
 
@@ -93,7 +92,7 @@ void EQWithIR::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
 
 bool EQWithIR::isSettled() const
 {
-    const auto useLow = parameterValue != nullptr && parameterValue->load (std::memory_order_relaxed) < 0.5f;
+    const auto useLow = parameterValue.hasParameter() && parameterValue.read() < 0.5f;
     return ! (useLow ? lowConvolution : highConvolution).isChanging() && ! (useLow ? pendingLow : pendingHigh).isLoading();
 }
 

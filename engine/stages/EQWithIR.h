@@ -3,6 +3,7 @@
 #include "models/DryWetDsp.h"
 #include "PendingIrLoad.h"
 #include "TorvoAudioProcessorBase.h"
+#include "../ParameterReader.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -43,7 +44,7 @@ public:
     static void loadBandIr (const juce::String& name, const SoundSettings* settings, PendingIrLoad& target);
 
     // Set by the graph builder before the stage first runs.
-    const std::atomic<float>* parameterValue = nullptr;
+    ParameterReader parameterValue;
 
 private:
     const EqBandSetting* getBandSetting (const SoundSettings& settings) const noexcept;

@@ -1,7 +1,5 @@
 #include "EffectsNGProcessor.h"
 
-#include "../ParameterValue.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -33,7 +31,7 @@ void EffectsNGProcessor::prepareToPlay (double sampleRate, int maximumExpectedSa
 
 void EffectsNGProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    const auto threshold = ParameterValue::read (thresholdValue, ParameterValue::knobDefault, 0.0f);
+    const auto threshold = thresholdValue.read();
     ratio = (double) (threshold * 4.0f + 1.0f);
 
     processThroughWorkBuffer (buffer, [this] (double* samples, int frames, int channels)

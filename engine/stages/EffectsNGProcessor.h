@@ -1,8 +1,7 @@
 #pragma once
 
 #include "AmpSimWrapperBase.h"
-
-#include <atomic>
+#include "../ParameterReader.h"
 
 // The noise-gate pedal: a downward expander on a peak envelope in dB. Its knob sets the ratio
 // from 1 (transparent) to 5; the gain is unity where the envelope (the input raised by 18 dB) is at 0 dB.
@@ -18,8 +17,8 @@ public:
 
     void setSoundSettings (std::shared_ptr<SoundSettings> settings) override;
 
-    // Raw value of "effects_ng_threshold", set by the pedal-graph builder.
-    const std::atomic<float>* thresholdValue = nullptr;
+    // Reads "effects_ng_threshold"; set by the pedal-graph builder.
+    ParameterReader thresholdValue;
 
 private:
     double ratio = 1.0;

@@ -1,6 +1,5 @@
 #include "EffectsODProcessor.h"
 
-#include "../ParameterValue.h"
 
 EffectsODProcessor::EffectsODProcessor (std::shared_ptr<SoundSettings> settings)
     : AmpSimWrapperBase (std::move (settings))
@@ -27,10 +26,9 @@ void EffectsODProcessor::prepareToPlay (double sampleRate, int maximumExpectedSa
 
 void EffectsODProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    const auto read = [] (const std::atomic<float>* value) { return ParameterValue::read (value, ParameterValue::knobDefault, 0.0f); };
-    const auto drive = (double) read (driveValue);
-    const auto tone = read (toneValue);
-    const auto level = read (levelValue);
+    const auto drive = (double) driveValue.read();
+    const auto tone = toneValue.read();
+    const auto level = levelValue.read();
 
     const auto drive4 = drive * drive * drive * drive;
     model.tone = (double) tone;

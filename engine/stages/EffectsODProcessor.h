@@ -2,8 +2,7 @@
 
 #include "AmpSimWrapperBase.h"
 #include "models/Ts9.h"
-
-#include <atomic>
+#include "../ParameterReader.h"
 
 // The overdrive pedal: turns its drive, tone and level knobs into the settings of the overdrive model.
 class EffectsODProcessor : public AmpSimWrapperBase
@@ -22,10 +21,10 @@ public:
 
     const ts9& getModel() const noexcept { return model; }
 
-    // Raw values of "effects_od_drive", "effects_od_tone" and "effects_od_level", set by the pedal-graph builder.
-    const std::atomic<float>* driveValue = nullptr;
-    const std::atomic<float>* toneValue = nullptr;
-    const std::atomic<float>* levelValue = nullptr;
+    // Read "effects_od_drive", "effects_od_tone" and "effects_od_level"; set by the pedal-graph builder.
+    ParameterReader driveValue;
+    ParameterReader toneValue;
+    ParameterReader levelValue;
 
 private:
     ts9 model;

@@ -1,6 +1,5 @@
 #include "GainProcessor.h"
 
-#include "../ParameterValue.h"
 
 GainProcessor::GainProcessor (std::shared_ptr<SoundSettings> settings, int kindToUse)
     : TorvoAudioProcessorBase (std::move (settings)),
@@ -24,10 +23,10 @@ void GainProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamples
 
 void GainProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    if (parameterValue == nullptr)
+    if (! parameterValue.hasParameter())
         return;
 
-    const auto value = ParameterValue::read (parameterValue, ParameterValue::knobDefault, 0.0f);
+    const auto value = parameterValue.read();
     const auto current = range.load (std::memory_order_acquire);
     const float dB = value * (current.maxDb - current.minDb) + current.minDb;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TorvoAudioProcessorBase.h"
+#include "../ParameterReader.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -31,7 +32,7 @@ public:
     Range getRange() const noexcept { return range.load(); }
 
     // Set by the graph builder before the stage first runs.
-    const std::atomic<float>* parameterValue = nullptr;
+    ParameterReader parameterValue;
 
 private:
     std::atomic<Range> range { Range { -24.0f, 24.0f } };

@@ -1,7 +1,6 @@
 #include "QX800PreAndPostAmpEq.h"
 
 #include "EQWithIR.h"
-#include "../ParameterValue.h"
 
 #include <iterator>
 
@@ -63,13 +62,13 @@ void QX800PreAndPostAmpEq::prepareToPlay (double sampleRate, int maximumExpected
 
 void QX800PreAndPostAmpEq::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    if (maxBlockSize <= 0 || parameterValue == nullptr || buffer.getNumChannels() < 1)
+    if (maxBlockSize <= 0 || ! parameterValue.hasParameter() || buffer.getNumChannels() < 1)
         return;
 
     // Not in real time: the response posted last is taken with this block.
     pendingLoad.prepareBlock (isNonRealtime());
 
-    const auto m = ParameterValue::read (parameterValue, ParameterValue::knobDefault, 0.0f);
+    const auto m = parameterValue.read();
 
     if (! (m > 0.5f))
         return;
@@ -79,7 +78,7 @@ void QX800PreAndPostAmpEq::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
 bool QX800PreAndPostAmpEq::isSettled() const
 {
-    return ! (parameterValue != nullptr && parameterValue->load (std::memory_order_relaxed) > 0.5f
+    return ! (parameterValue.hasParameter() && parameterValue.read() > 0.5f
               && (convolution.isChanging() || pendingLoad.isLoading()));
 }
 

@@ -3,6 +3,7 @@
 #include "models/DryWetDsp.h"
 #include "PendingIrLoad.h"
 #include "TorvoAudioProcessorBase.h"
+#include "../ParameterReader.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -31,7 +32,7 @@ public:
     static juce::String getResponseName (const SoundSettings* settings);
 
     // Set by the graph builder before the stage first runs.
-    const std::atomic<float>* parameterValue = nullptr;
+    ParameterReader parameterValue;
 
 private:
     PartitionedConvolution convolution;

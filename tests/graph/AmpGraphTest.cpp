@@ -60,16 +60,17 @@ TEST (AmpGraph, BuildsTheChainInCreationAndSignalOrder)
     EXPECT_NE (dynamic_cast<GainProcessor*> (stages[9]), nullptr);
     EXPECT_EQ (processor.getCabSimNode()->getProcessor(), stages[8]);
 
-    EXPECT_EQ (dynamic_cast<GainProcessor*> (stages[0])->parameterValue, processor.getRawValue (TorvoAudioProcessor::rawDrive));
-    EXPECT_EQ (dynamic_cast<GainProcessor*> (stages[9])->parameterValue, processor.getRawValue (TorvoAudioProcessor::rawOutput));
-    EXPECT_EQ (dynamic_cast<AmpProcessor*> (stages[1])->masterValue, processor.getRawValue (TorvoAudioProcessor::rawMaster));
-    EXPECT_EQ (dynamic_cast<AmpProcessor*> (stages[1])->driveValue, processor.getRawValue (TorvoAudioProcessor::rawDrive));
-    EXPECT_EQ (dynamic_cast<QX800PreAndPostAmpEq*> (stages[7])->parameterValue, processor.getRawValue (TorvoAudioProcessor::rawMaster));
+    // Each stage reads its knobs' raw values in the tree.
+    const auto raw = [&processor] (const char* id) { return processor.getValueTreeState().getRawParameterValue (id); };
+    EXPECT_EQ (dynamic_cast<GainProcessor*> (stages[0])->parameterValue.getSource(), raw ("drive"));
+    EXPECT_EQ (dynamic_cast<GainProcessor*> (stages[9])->parameterValue.getSource(), raw ("output"));
+    EXPECT_EQ (dynamic_cast<AmpProcessor*> (stages[1])->masterValue.getSource(), raw ("master"));
+    EXPECT_EQ (dynamic_cast<AmpProcessor*> (stages[1])->driveValue.getSource(), raw ("drive"));
+    EXPECT_EQ (dynamic_cast<QX800PreAndPostAmpEq*> (stages[7])->parameterValue.getSource(), raw ("master"));
 
-    const TorvoAudioProcessor::RawValue bands[] { TorvoAudioProcessor::rawBass, TorvoAudioProcessor::rawMiddle,
-                                                  TorvoAudioProcessor::rawTrebble, TorvoAudioProcessor::rawPresence };
+    const char* bands[] { "bass", "middle", "trebble", "presence" };
     for (size_t i = 0; i < 4; ++i)
-        EXPECT_EQ (dynamic_cast<EQWithIR*> (stages[2 + i])->parameterValue, processor.getRawValue (bands[i])) << i;
+        EXPECT_EQ (dynamic_cast<EQWithIR*> (stages[2 + i])->parameterValue.getSource(), raw (bands[i])) << i;
 
     for (auto* stage : stages)
     {

@@ -1,6 +1,7 @@
 #include "stages/GainProcessor.h"
 
 #include "GraphTestSupport.h"
+#include "TestParameters.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,7 @@ TEST (GainProcessor, TurnsTheKnobIntoDecibelsOverTheDefinitionRange)
 
         std::atomic<float> knob { 0.5f };
         GainProcessor stage (nullptr, c.kind);
-        stage.parameterValue = &knob;
+        stage.parameterValue = TestParameters::knob (knob);
         graphtest::prepareStage (stage, 48000.0, 8);
         stage.setSoundSettings (settingsWithRange (c.kind, c.minDb, c.maxDb));
 
@@ -80,7 +81,7 @@ TEST (GainProcessor, TakesItsRangeFromItsOwnKindOnlyAndKeepsItWithoutADefinition
 {
     std::atomic<float> knob { 0.5f };
     GainProcessor stage (nullptr, SoundSettings::outputRange);
-    stage.parameterValue = &knob;
+    stage.parameterValue = TestParameters::knob (knob);
     graphtest::prepareStage (stage, 48000.0, 8);
 
     // Before any definition: -24..+24 dB.
@@ -104,7 +105,7 @@ TEST (GainProcessor, AKnobMoveStepsTheLevelAtTheNextBlockWithoutARamp)
 {
     std::atomic<float> knob { 0.5f };
     GainProcessor stage (nullptr, SoundSettings::driveRange);
-    stage.parameterValue = &knob;
+    stage.parameterValue = TestParameters::knob (knob);
     graphtest::prepareStage (stage, 48000.0, 64);
     stage.setSoundSettings (settingsWithRange (SoundSettings::driveRange, -10.0f, 10.0f));
 

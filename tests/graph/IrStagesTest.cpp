@@ -1,3 +1,4 @@
+#include "AmpCollection.h"
 #include "stages/AmpIr.h"
 #include "stages/CabSimIr.h"
 #include "dsp/ImpulseResponseLoader.h"
@@ -53,6 +54,13 @@ namespace
             selection.selectedFactoryIr = factoryIndex;
             selection.customIrInUse = custom;
             selection.customIrFilename = customName;
+            handOver();
+        }
+
+        // As the processor hands the stage the cabinet choice and the amp model.
+        void handOver()
+        {
+            stage.setChoice (selection.chooseCabinet (settings.get()));
             stage.setSoundSettings (settings);
         }
 
@@ -61,7 +69,7 @@ namespace
         AmpCollection selection;
         juce::File customFile;
         std::shared_ptr<SoundSettings> settings = std::make_shared<SoundSettings>();
-        CabSimIr stage { settings, 0.0f, &selection };
+        CabSimIr stage { settings, 0.0f };
     };
 }
 
@@ -157,7 +165,7 @@ TEST (IRProcessor, CutsFilesAtFiveSecondsButLoadsDataFromMemoryWhole)
 
     auto settings = std::make_shared<SoundSettings>();
     settings->cabIr.gain = 0.0f;
-    CabSimIr stage (settings, 0.0f, &selection);
+    CabSimIr stage (settings, 0.0f, selection.chooseCabinet (settings.get()));
     graphtest::prepareStage (stage, lowRate, blockSize);
     stage.setSoundSettings (settings);
 
@@ -172,6 +180,7 @@ TEST (IRProcessor, CutsFilesAtFiveSecondsButLoadsDataFromMemoryWhole)
     EXPECT_TRUE (graphtest::waitForImpulseOutput (stage, blockSize, cut));
 
     selection.customIrInUse = false;
+    stage.setChoice (selection.chooseCabinet (settings.get()));
     stage.setSoundSettings (settings);
 
     std::vector<float> whole (5600, 0.0f);
@@ -271,7 +280,7 @@ TEST_F (CabinetFixture, AStageThatHoldsNoResponseTakesAFactoryCabinetNotTheBareS
         selection.customIrInUse = c.custom;
         selection.customIrFilename = c.customName;
 
-        CabSimIr fresh (settings, 0.0f, &selection);
+        CabSimIr fresh (settings, 0.0f, selection.chooseCabinet (settings.get()));
         fresh.setSoundSettings (settings);
         graphtest::prepareStage (fresh, rate, blockSize);
         EXPECT_TRUE (graphtest::waitForImpulseOutput (fresh, blockSize, normalised (c.expected)));
@@ -282,7 +291,7 @@ TEST_F (CabinetFixture, TellsWhenItsResponseIsInPlace)
 {
     // Chosen before preparation: built while the stage is prepared, in place for the first block.
     selection.selectedFactoryIr = 1;
-    stage.setSoundSettings (settings);
+    handOver();
     graphtest::prepareStage (stage, rate, blockSize);
     EXPECT_TRUE (stage.isSettled());
     EXPECT_LE (graphtest::maxDifference (graphtest::impulseOutput (stage, blockSize, (int) responseB.size()),

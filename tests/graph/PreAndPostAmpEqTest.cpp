@@ -3,6 +3,7 @@
 #include "stages/QX800PreAndPostAmpEq.h"
 
 #include "GraphTestSupport.h"
+#include "TestParameters.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,7 @@ TEST (PreAndPostAmpEq, IdlesUpToTheMiddleAndBlendsLouderAndWetterAbove)
     auto settings = std::make_shared<SoundSettings>();
     std::atomic<float> master { 0.5f };
     QX800PreAndPostAmpEq stage (settings);
-    stage.parameterValue = &master;
+    stage.parameterValue = TestParameters::knob (master);
     graphtest::prepareStage (stage, 48000.0, blockSize);
     stage.setSoundSettings (settings);
 
@@ -115,7 +116,7 @@ TEST (PreAndPostAmpEq, ConvolvesWithTheModelsEmbeddedResponse)
 
     std::atomic<float> master { 1.0f };
     QX800PreAndPostAmpEq stage (settings);
-    stage.parameterValue = &master;
+    stage.parameterValue = TestParameters::knob (master);
     graphtest::prepareStage (stage, sampleRate, blockSize);
 
     // At the response's own rate: the response as prepared for that rate (normalised, with its

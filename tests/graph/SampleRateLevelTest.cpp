@@ -9,6 +9,7 @@
 #include "GraphTestSupport.h"
 #include "SignalMeasure.h"
 #include "TestSignals.h"
+#include "TestParameters.h"
 
 #include <gtest/gtest.h>
 
@@ -100,20 +101,20 @@ namespace
             { "amp response", [] (auto settings, auto&) {
                   return std::make_unique<AmpIr> (settings, settings->ampIr.gain); }, 0.0f },
             { "cabinet", [] (auto settings, auto&) {
-                  return std::make_unique<CabSimIr> (settings, settings->cabIr.gain, &shipped().selection); }, 0.0f },
+                  return std::make_unique<CabSimIr> (settings, settings->cabIr.gain, shipped().selection.chooseCabinet (settings.get())); }, 0.0f },
             { "pre/post-amp EQ at 1", [] (auto settings, auto& knob) {
-                  return getEdition().createPreAndPostAmpEq (settings, &knob); }, 1.0f },
+                  return getEdition().createPreAndPostAmpEq (settings, TestParameters::knob (knob)); }, 1.0f },
         };
 
         int index = 0;
 
         for (const auto& band : getEdition().getToneBands())
         {
-            const auto name = juce::String (TorvoAudioProcessor::rawValueIds[(size_t) band.value]);
+            const auto name = juce::String (getEdition().getParameterTable().find (band.knob)->id);
             const auto make = [bandIndex = band.bandIndex] (auto settings, auto& knob)
             {
                 auto stage = std::make_unique<EQWithIR> (settings, bandIndex);
-                stage->parameterValue = &knob;
+                stage->parameterValue = TestParameters::knob (knob);
                 return std::unique_ptr<TorvoAudioProcessorBase> (std::move (stage));
             };
 

@@ -9,11 +9,14 @@
 #include "stages/QX800PreAndPostAmpEq.h"
 
 #include "GraphTestSupport.h"
+#include "TestParameters.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 namespace
@@ -127,13 +130,13 @@ TEST (StageConcurrency, StagesTakeNewDefinitionsAndCabinetsWhileAudioRuns)
     AmpIr ampIr (settingsA, settingsA->ampIr.gain);
     EQWithIR bass (settingsA, 0);
     QX800PreAndPostAmpEq eq (settingsA);
-    CabSimIr cabinet (settingsA, settingsA->cabIr.gain, &selection);
+    CabSimIr cabinet (settingsA, settingsA->cabIr.gain, selection.chooseCabinet (settingsA.get()));
     GainProcessor outputGain (settingsA, SoundSettings::outputRange);
 
-    driveGain.parameterValue = &drive;
-    bass.parameterValue = &band;
-    eq.parameterValue = &master;
-    outputGain.parameterValue = &output;
+    driveGain.parameterValue = TestParameters::knob (drive);
+    bass.parameterValue = TestParameters::knob (band);
+    eq.parameterValue = TestParameters::knob (master);
+    outputGain.parameterValue = TestParameters::knob (output);
 
     std::vector<TorvoAudioProcessorBase*> chain { &driveGain, &eq, &ampIr, &bass, &cabinet, &outputGain };
 
@@ -164,6 +167,7 @@ TEST (StageConcurrency, StagesTakeNewDefinitionsAndCabinetsWhileAudioRuns)
             selection.customIrInUse = (round % 3) == 2;
             selection.customIrFilename = customFile.getFullPathName();
             selection.selectedFactoryIr = round % 3;
+            cabinet.setChoice (selection.chooseCabinet (settings.get()));
             cabinet.setSoundSettings (settings);
 
             band = (round % 5) * 0.25f;
@@ -181,6 +185,7 @@ TEST (StageConcurrency, StagesTakeNewDefinitionsAndCabinetsWhileAudioRuns)
 
     // The last request wins: hand over a final choice and wait for it on this thread.
     selection.customIrInUse = true;
+    cabinet.setChoice (selection.chooseCabinet (settingsB.get()));
     for (auto* stage : chain)
         stage->setSoundSettings (settingsB);
 
@@ -201,9 +206,10 @@ TEST (StageConcurrency, StagesTakeNewDefinitionsAndCabinetsWhileAudioRuns)
 TEST (StageConcurrency, TwoThreadsPostToOneCabinetStageAndTheLastPostWins)
 {
     // A host thread restores a state that names the user's file while the message thread picks a
-    // factory cabinet, or while a graph prepares the stage there. Each writes the choice, then
-    // posts; whichever post comes last reads the final choice, and that is what plays. The file
-    // is long, so its read takes a while: a post that began earlier could otherwise land last.
+    // factory cabinet, or while a graph prepares the stage there. Each writes the choice and hands
+    // it over, then posts, under one lock as the processor does; a preparation posts the choice the
+    // stage holds. Whichever post comes last is what plays. The file is long, so its read takes a
+    // while: a post that began earlier could otherwise land last.
     graphtest::TempFolder temp;
     const std::vector<float> cabA { 0.5f, 0.5f }, cabB { 1.0f, 0.0f, -0.4f };
     std::vector<float> cabFile (48000);
@@ -219,8 +225,17 @@ TEST (StageConcurrency, TwoThreadsPostToOneCabinetStageAndTheLastPostWins)
         selection.factoryIrs.push_back (std::make_unique<FactoryIr> (FactoryIr { "Cabinet", data.getData(), (int) data.getSize() }));
     selection.customIrFilename = temp.writeWav ("long.wav", cabFile, rate).getFullPathName();
 
-    CabSimIr cabinet (settings, settings->cabIr.gain, &selection);
+    CabSimIr cabinet (settings, settings->cabIr.gain, selection.chooseCabinet (settings.get()));
     graphtest::prepareStage (cabinet, rate, blockSize);
+    std::mutex processorLock;
+
+    const auto choose = [&] (const std::function<void()>& writeChoice)
+    {
+        const std::lock_guard<std::mutex> locked (processorLock);
+        writeChoice();
+        cabinet.setChoice (selection.chooseCabinet (settings.get()));
+        cabinet.setSoundSettings (settings);
+    };
 
     const auto expectedFor = [&] (const std::vector<float>& response)
     {
@@ -242,8 +257,7 @@ TEST (StageConcurrency, TwoThreadsPostToOneCabinetStageAndTheLastPostWins)
         std::thread host ([&]
         {
             while (! go.load()) {}
-            selection.customIrInUse = true;
-            cabinet.setSoundSettings (settings);
+            choose ([&] { selection.customIrInUse = true; });
         });
 
         std::thread message ([&]
@@ -257,9 +271,11 @@ TEST (StageConcurrency, TwoThreadsPostToOneCabinetStageAndTheLastPostWins)
                 return;
             }
 
-            selection.customIrInUse = false;
-            selection.selectedFactoryIr = round % 2;
-            cabinet.setSoundSettings (settings);
+            choose ([&]
+            {
+                selection.customIrInUse = false;
+                selection.selectedFactoryIr = round % 2;
+            });
         });
 
         go = true;

@@ -1,6 +1,7 @@
 #include "stages/EQWithIR.h"
 
 #include "GraphTestSupport.h"
+#include "TestParameters.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ namespace
         {
             settings->eqBands[1] = { temp.writeWav ("low.wav", lowResponse, rate).getFullPathName(),
                                      temp.writeWav ("high.wav", highResponse, rate).getFullPathName(), 2.0f, 1.0f };
-            band.parameterValue = &knob;
+            band.parameterValue = TestParameters::knob (knob);
         }
 
         bool outputIs (float k, const std::vector<float>& expected)

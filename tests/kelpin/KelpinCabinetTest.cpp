@@ -1,3 +1,4 @@
+#include "AmpCollection.h"
 #include "stages/CabSimIr.h"
 #include "dsp/ImpulseResponseLoader.h"
 #include "dsp/IrRateCorrection.h"
@@ -30,13 +31,21 @@ namespace
             userFile = temp.writeWav ("user.wav", userResponse, rate);
         }
 
+        // As the processor hands them over: the choice for the model, then the model.
         void useFile (const juce::String& name)
         {
             settings->cabIr.overridingIrFileName = name;
+            stage->setChoice (selection.chooseCabinet (settings.get()));
             stage->setSoundSettings (settings);
         }
 
+        std::unique_ptr<CabSimIr> makeStage()
+        {
+            return std::make_unique<CabSimIr> (settings, 0.0f, selection.chooseCabinet (settings.get()));
+        }
+
         graphtest::TempFolder temp;
+        AmpCollection selection;
         juce::File userFile;
         std::shared_ptr<SoundSettings> settings = std::make_shared<SoundSettings>();
         std::unique_ptr<CabSimIr> stage;
@@ -45,7 +54,7 @@ namespace
 
 TEST_F (CabinetStage, PlaysTheUserFileWhileNamedElseTheModelsOwn)
 {
-    stage = std::make_unique<CabSimIr> (settings, 0.0f, nullptr);
+    stage = makeStage();
     graphtest::prepareStage (*stage, rate, blockSize);
     EXPECT_TRUE (graphtest::waitForImpulseOutput (*stage, blockSize, normalised (ownResponse)));
 
@@ -60,14 +69,14 @@ TEST_F (CabinetStage, PlaysTheUserFileWhileNamedElseTheModelsOwn)
 TEST_F (CabinetStage, DefinitionThatNamesAUserFilePlaysItFromTheStart)
 {
     settings->cabIr.overridingIrFileName = userFile.getFullPathName();
-    stage = std::make_unique<CabSimIr> (settings, 0.0f, nullptr);
+    stage = makeStage();
     graphtest::prepareStage (*stage, rate, blockSize);
     EXPECT_TRUE (graphtest::waitForImpulseOutput (*stage, blockSize, normalised (userResponse)));
 }
 
 TEST_F (CabinetStage, UnusableUserFileKeepsThePreviousResponse)
 {
-    stage = std::make_unique<CabSimIr> (settings, 0.0f, nullptr);
+    stage = makeStage();
     graphtest::prepareStage (*stage, rate, blockSize);
     useFile (userFile.getFullPathName());
     ASSERT_TRUE (graphtest::waitForImpulseOutput (*stage, blockSize, normalised (userResponse)));
@@ -109,7 +118,7 @@ TEST_F (CabinetStage, UnusableUserFileAtTheStartGivesTheModelsOwn)
     for (const auto& name : names)
     {
         settings->cabIr.overridingIrFileName = name;
-        stage = std::make_unique<CabSimIr> (settings, 0.0f, nullptr);
+        stage = makeStage();
         graphtest::prepareStage (*stage, rate, blockSize);
         EXPECT_TRUE (graphtest::waitForImpulseOutput (*stage, blockSize, normalised (ownResponse))) << name.substring (0, 200);
     }
@@ -125,7 +134,7 @@ TEST_F (CabinetStage, UserFileIsCutAtFiveSeconds)
 
     const auto file = temp.writeWav ("long.wav", response, lowRate);
     settings->cabIr.overridingIrFileName = file.getFullPathName();
-    stage = std::make_unique<CabSimIr> (settings, 0.0f, nullptr);
+    stage = makeStage();
     graphtest::prepareStage (*stage, lowRate, blockSize);
 
     // The cut response carries its level at 48000 Hz.

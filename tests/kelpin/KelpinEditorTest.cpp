@@ -1,5 +1,6 @@
 // The second edition's panel: its amp bar, the three-way cabinet switch and the main component.
 #include "AmpButtonBar.h"
+#include "AmpLookAndFeel.h"
 #include "CabinetFileChooser.h"
 #include "EditorImages.h"
 #include "EditorTestSupport.h"
@@ -285,6 +286,54 @@ TEST_F (ThreeWaySwitch, ShowsOneImagePerPosition)
     }
 }
 
+TEST (SwitchDrawing, TwoPositionSwitchesShowTheirImageAtNaturalSizeOverTheFocusFrame)
+{
+    // A switch larger than its 40 x 40 image, as the fx switch is.
+    AmpLookAndFeel lookAndFeel;
+    juce::ToggleButton button;
+    button.setBounds (0, 0, 50, 70);
+    const auto frameColour = juce::Colour (0xffff2010);
+    button.setColour (juce::TextEditor::focusedOutlineColourId, frameColour);
+
+    const auto draw = [&]
+    {
+        juce::Image canvas (juce::Image::ARGB, 50, 70, true);
+        juce::Graphics g (canvas);
+        lookAndFeel.drawToggleButton (g, button, false, false);
+        return canvas;
+    };
+
+    const std::pair<bool, const char*> cases[] { { true, "quon_3way_up_40px_png" }, { false, "quon_3way_down_40px_png" } };
+
+    for (const auto& [on, name] : cases)
+    {
+        SCOPED_TRACE (name);
+        button.setToggleState (on, juce::dontSendNotification);
+        const auto image = EditorImages::fromResourceName (name);
+        ASSERT_TRUE (image.isValid());
+        ASSERT_EQ (image.getBounds(), juce::Rectangle<int> (0, 0, 40, 40));
+
+        // At the top left, not scaled to the switch, nothing around it.
+        juce::Image expected (juce::Image::ARGB, 50, 70, true);
+        juce::Graphics (expected).drawImageAt (image, 0, 0);
+        EXPECT_EQ (differingPixels (draw(), expected), 0);
+    }
+
+    // With the keyboard focus, a 1-pixel frame round the switch, under the image.
+    const auto unfocused = draw();
+    button.addToDesktop (0);
+    button.setVisible (true);
+    button.setWantsKeyboardFocus (true);
+    button.grabKeyboardFocus();
+    ASSERT_TRUE (pumpUntil ([&] { return button.hasKeyboardFocus (true); }));
+
+    const auto focused = draw();
+    for (const auto& [x, y] : { std::pair { 49, 35 }, std::pair { 20, 69 }, std::pair { 0, 55 }, std::pair { 45, 0 } })
+        EXPECT_EQ (focused.getPixelAt (x, y), frameColour) << x << ", " << y;
+    EXPECT_EQ (focused.getPixelAt (45, 55).getAlpha(), 0);
+    EXPECT_EQ (differingPixels (focused.getClippedImage ({ 1, 1, 39, 39 }), unfocused.getClippedImage ({ 1, 1, 39, 39 })), 0);
+}
+
 TEST_F (KelpinPanel, OpensAtTheCabinetPositionOfTheParameter)
 {
     editor.editor.reset();
@@ -508,6 +557,19 @@ TEST_F (KelpinPanel, LaterControlsLieAboveTheOnesTheyOverlap)
         EXPECT_EQ (hit->getBounds(), c.owner) << c.what;
     }
 
+    // The bar makes them in this order: input, fx, drive, bass, middle, treble, presence, master,
+    // depth, output, cabinet switch, clip LED.
+    std::vector<juce::Rectangle<int>> made;
+    for (auto* child : bar().getChildren())
+        made.push_back (child->getBounds());
+
+    const std::vector<juce::Rectangle<int>> order {
+        { 130, 32, 70, 70 }, { 199, 46, 50, 70 }, { 238, 32, 70, 70 }, { 292, 32, 70, 70 }, { 346, 32, 70, 70 },
+        { 400, 32, 70, 70 }, { 508, 32, 70, 70 }, { 562, 32, 70, 70 }, { 454, 32, 70, 70 }, { 671, 32, 70, 70 },
+        { 629, 46, 70, 70 }, { 176, 16, 22, 22 },
+    };
+    EXPECT_EQ (made, order);
+
     // A press there reaches the switch's right part: the file dialog, not the knob.
     FakeDialog dialog;
     auto* hit = panel.getComponentAt (barOrigin + juce::Point<int> (680, 60));
@@ -618,6 +680,9 @@ TEST_F (KelpinPanel, LastFileIsKeptInTheEditionsSettingsFile)
 {
     FakeDialog dialog;
     const auto settingsFile = home().getChildFile (".config").getChildFile ("Torvo - Kelpin.settings");
+
+    // Without the last file that earlier cases in this process left in the settings file.
+    settingsFile.deleteFile();
     auto* settings = cabinetSwitch().getSettings().getUserSettings();
     ASSERT_NE (settings, nullptr);
     EXPECT_EQ (settings->getFile(), settingsFile);

@@ -54,10 +54,9 @@ TEST (Processor, HasTheSecondEditionsTwentySixParametersInHostOrder)
     EXPECT_EQ (depth->range.end, 1.0f);
     EXPECT_EQ (depth->convertFrom0to1 (parameters[6]->getDefaultValue()), 0.5f);
 
-    // Every slot the audio path reads is filled in this edition, "bright" is still no parameter.
-    for (int slot = 0; slot < TorvoAudioProcessor::numRawSlots; ++slot)
-        EXPECT_NE (processor.getRawValue ((TorvoAudioProcessor::RawValue) slot), nullptr)
-            << TorvoAudioProcessor::rawValueIds[(size_t) slot];
+    // Every slot of a reader is filled in this edition, "bright" is still no parameter.
+    for (int slot = 0; slot < numParameterSlots; ++slot)
+        EXPECT_TRUE (processor.getParameterReader ((ParameterSlot) slot).hasParameter()) << slot;
     EXPECT_EQ (processor.getValueTreeState().getParameter ("bright"), nullptr);
 }
 
@@ -198,17 +197,15 @@ TEST (AmpGraph, HasFiveToneBandsAndNoPreAndPostAmpEq)
     EXPECT_EQ (processor.getCabSimNode()->getProcessor(), stages[8]);
 
     // Signal order bass, middle, treble, depth, presence; depth from the fifth entry.
-    const struct { TorvoAudioProcessor::RawValue knob; float entryGain; } bands[] {
-        { TorvoAudioProcessor::rawBass, 1.0f }, { TorvoAudioProcessor::rawMiddle, 2.0f },
-        { TorvoAudioProcessor::rawTrebble, 3.0f }, { TorvoAudioProcessor::rawDepth, 5.0f },
-        { TorvoAudioProcessor::rawPresence, 4.0f },
+    const struct { const char* knob; float entryGain; } bands[] {
+        { "bass", 1.0f }, { "middle", 2.0f }, { "trebble", 3.0f }, { "depth", 5.0f }, { "presence", 4.0f },
     };
 
     for (size_t i = 0; i < 5; ++i)
     {
         auto* band = dynamic_cast<EQWithIR*> (stages[2 + i]);
         ASSERT_NE (band, nullptr) << i;
-        EXPECT_EQ (band->parameterValue, processor.getRawValue (bands[i].knob)) << i;
+        EXPECT_EQ (band->parameterValue.getSource(), processor.getValueTreeState().getRawParameterValue (bands[i].knob)) << i;
         EXPECT_EQ (band->getGains().gain, bands[i].entryGain) << i;
     }
 

@@ -2,6 +2,7 @@
 #include "ImpulseResponseLoader.h"
 #include "IrRateCorrection.h"
 #include "SignalMeasure.h"
+#include "TestParameters.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -44,9 +45,9 @@ namespace
         {
             const auto response = oneTapResponse();
             delay.setImpulseResponse (response.getData(), response.getSize());
-            delay.timeValue = &time;
-            delay.feedbackValue = &feedback;
-            delay.mixValue = &mix;
+            delay.timeValue = TestParameters::knob (time);
+            delay.feedbackValue = TestParameters::knob (feedback);
+            delay.mixValue = TestParameters::knob (mix);
             delay.prepare (rate, blockSize);
         }
 
@@ -235,7 +236,7 @@ TEST (LofiDelay, UnpreparedShrunkAndOversizedBlocksStaySafe)
     // Before any prepare: the block passes and nothing moves.
     LofiDelay unprepared;
     std::atomic<float> half { 0.5f };
-    unprepared.timeValue = unprepared.feedbackValue = unprepared.mixValue = &half;
+    unprepared.timeValue = unprepared.feedbackValue = unprepared.mixValue = TestParameters::knob (half);
     std::vector<float> samples (300, 1.0f);
     float* data = samples.data();
     juce::AudioBuffer<float> block (&data, 1, 300);
@@ -278,9 +279,9 @@ TEST (LofiDelay, TheEmbeddedResponseColoursEachEcho)
     // Whatever its shape, the normalised response carries the energy 0.125^2, and each write adds 4 dB.
     LofiDelay delay;
     std::atomic<float> time { 1.0f }, feedback { 0.0f }, mix { 1.0f };
-    delay.timeValue = &time;
-    delay.feedbackValue = &feedback;
-    delay.mixValue = &mix;
+    delay.timeValue = TestParameters::knob (time);
+    delay.feedbackValue = TestParameters::knob (feedback);
+    delay.mixValue = TestParameters::knob (mix);
     delay.prepare (48000.0, 512);
 
     std::vector<float> samples (48000 + 4096, 0.0f);
@@ -319,9 +320,9 @@ namespace
         explicit ShippedDelay (double sampleRateToUse, float timeToUse, float feedbackToUse)
             : sampleRate (sampleRateToUse), time (timeToUse), feedback (feedbackToUse)
         {
-            delay.timeValue = &time;
-            delay.feedbackValue = &feedback;
-            delay.mixValue = &mix;
+            delay.timeValue = TestParameters::knob (time);
+            delay.feedbackValue = TestParameters::knob (feedback);
+            delay.mixValue = TestParameters::knob (mix);
             delay.prepare (sampleRate, 512);
 
             // The convolutions take the response on their own thread and cross-fade into it.

@@ -1,5 +1,6 @@
 #include "EffectsNGProcessor.h"
 #include "TestSignals.h"
+#include "TestParameters.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -14,7 +15,7 @@ namespace
         explicit Gate (double sampleRate = 44100.0, int blockSize = 256)
             : stage (nullptr)
         {
-            stage.thresholdValue = &threshold;
+            stage.thresholdValue = TestParameters::knob (threshold);
             stage.setPlayConfigDetails (1, 1, sampleRate, blockSize);
             stage.prepareToPlay (sampleRate, blockSize);
         }

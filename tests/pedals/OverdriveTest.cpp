@@ -1,6 +1,7 @@
 #include "EffectsODProcessor.h"
 
 #include "SignalMeasure.h"
+#include "TestParameters.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -15,9 +16,9 @@ namespace
         explicit Overdrive (double sampleRate = 44100.0, int blockSize = 256)
             : stage (nullptr)
         {
-            stage.driveValue = &drive;
-            stage.toneValue = &tone;
-            stage.levelValue = &level;
+            stage.driveValue = TestParameters::knob (drive);
+            stage.toneValue = TestParameters::knob (tone);
+            stage.levelValue = TestParameters::knob (level);
             stage.setPlayConfigDetails (1, 1, sampleRate, blockSize);
             stage.prepareToPlay (sampleRate, blockSize);
         }

@@ -37,10 +37,10 @@ TEST (PedalGraph, HoldsSixNodesAndThreeChannelZeroConnections)
     EXPECT_EQ (overdrive->getName(), "Effects_OD");
 
     auto& state = processor.getValueTreeState();
-    EXPECT_EQ (gate->thresholdValue, state.getRawParameterValue ("effects_ng_threshold"));
-    EXPECT_EQ (overdrive->driveValue, state.getRawParameterValue ("effects_od_drive"));
-    EXPECT_EQ (overdrive->toneValue, state.getRawParameterValue ("effects_od_tone"));
-    EXPECT_EQ (overdrive->levelValue, state.getRawParameterValue ("effects_od_level"));
+    EXPECT_EQ (gate->thresholdValue.getSource(), state.getRawParameterValue ("effects_ng_threshold"));
+    EXPECT_EQ (overdrive->driveValue.getSource(), state.getRawParameterValue ("effects_od_drive"));
+    EXPECT_EQ (overdrive->toneValue.getSource(), state.getRawParameterValue ("effects_od_tone"));
+    EXPECT_EQ (overdrive->levelValue.getSource(), state.getRawParameterValue ("effects_od_level"));
 
     for (auto* stage : { static_cast<juce::AudioProcessor*> (gate), static_cast<juce::AudioProcessor*> (overdrive) })
     {

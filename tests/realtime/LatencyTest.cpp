@@ -30,8 +30,8 @@ TEST (Latency, CabinetForSmallBlocksMatchesCabinetForLargeBlocks)
     ASSERT_NE (settings, nullptr);
     ASSERT_FALSE (processor.getAmpCollection().factoryIrs.empty());
 
-    CabSimIr uniform (settings, settings->cabIr.gain, &processor.getAmpCollection());
-    CabSimIr split (settings, settings->cabIr.gain, &processor.getAmpCollection());
+    CabSimIr uniform (settings, settings->cabIr.gain, processor.getAmpCollection().chooseCabinet (settings.get()));
+    CabSimIr split (settings, settings->cabIr.gain, processor.getAmpCollection().chooseCabinet (settings.get()));
     juce::MidiBuffer midi;
 
     // Both run blocks of 32 samples below.

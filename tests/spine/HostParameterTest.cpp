@@ -1,4 +1,5 @@
 // Whatever values a host sets: a parameter that is not a number or infinite while audio runs.
+#include "Edition.h"
 #include "TorvoAudioProcessor.h"
 
 #include "SignalMeasure.h"
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -142,6 +144,37 @@ TEST (HostParameter, AStateSavedWhileAValueIsNotFiniteHoldsFiniteValues)
             const auto text = entry->getStringAttribute ("value");
             EXPECT_FLOAT_EQ ((float) std::strtod (text.toRawUTF8(), nullptr), expected) << text;
             EXPECT_FLOAT_EQ (restored.getValueTreeState().getRawParameterValue (id)->load(), expected);
+        }
+    }
+}
+
+// The engine reads each parameter with that parameter's own default and range: what is not a
+// number reads as the default, anything else is held to the range.
+TEST (HostParameter, EachIsReadWithItsOwnDefaultAndRange)
+{
+    TorvoAudioProcessor processor;
+    auto& tree = processor.getValueTreeState();
+    constexpr auto infinity = std::numeric_limits<float>::infinity();
+
+    for (const auto& row : getEdition().getParameterTable().getRows())
+    {
+        SCOPED_TRACE (row.id);
+        auto* parameter = tree.getParameter (row.id);
+        auto* raw = tree.getRawParameterValue (row.id);
+        ASSERT_NE (parameter, nullptr);
+        const auto& range = parameter->getNormalisableRange();
+        const auto middle = (range.start + range.end) / 2.0f;
+
+        const std::pair<float, float> cases[] {
+            { std::numeric_limits<float>::quiet_NaN(), range.convertFrom0to1 (parameter->getDefaultValue()) },
+            { infinity, range.end }, { -infinity, range.start }, { range.end + 1.0f, range.end },
+            { range.start - 1.0f, range.start }, { middle, middle },
+        };
+
+        for (const auto& [stored, read] : cases)
+        {
+            raw->store (stored);
+            EXPECT_EQ (processor.getParameterReader (row.slot).read(), read) << stored;
         }
     }
 }

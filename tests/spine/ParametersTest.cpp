@@ -1,3 +1,4 @@
+#include "Edition.h"
 #include "TorvoAudioProcessor.h"
 
 #include <gtest/gtest.h>
@@ -88,9 +89,12 @@ TEST (Parameters, IdsThatNameNoParameterGiveNoRawValue)
         EXPECT_EQ (tree.getRawParameterValue (id), nullptr) << id;
     }
 
-    for (int slot = 0; slot < TorvoAudioProcessor::numRawValues; ++slot)
-        EXPECT_NE (processor.getRawValue ((TorvoAudioProcessor::RawValue) slot), nullptr)
-            << TorvoAudioProcessor::rawValueIds[(size_t) slot];
+    // Their slots hold readers of nothing; every parameter's slot holds a reader of it.
+    EXPECT_FALSE (processor.getParameterReader (ParameterSlot::depth).hasParameter());
+    EXPECT_FALSE (processor.getParameterReader (ParameterSlot::cabSimType).hasParameter());
+
+    for (const auto& row : getEdition().getParameterTable().getRows())
+        EXPECT_EQ (processor.getParameterReader (row.slot).getSource(), tree.getRawParameterValue (row.id)) << row.id;
 
     EXPECT_EQ (tree.state.getType().toString(), "TorvoV100");
 }

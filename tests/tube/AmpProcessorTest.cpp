@@ -3,6 +3,7 @@
 #include "InputFilterCrunch.h"
 #include "InputFilterHighGain.h"
 #include "InputFilterRudovoDiz.h"
+#include "TestParameters.h"
 
 #include <juce_dsp/juce_dsp.h>
 #include <gtest/gtest.h>
@@ -33,8 +34,8 @@ namespace
             : amp (std::move (settings)), blockSize (block)
         {
             amp.setPlayConfigDetails (1, 1, rate, block);
-            amp.masterValue = &master;
-            amp.driveValue = &drive;
+            amp.masterValue = TestParameters::knob (master);
+            amp.driveValue = TestParameters::knob (drive);
             amp.prepareToPlay (rate, block);
         }
 

@@ -5,6 +5,7 @@
 #include "AmpProcessor.h"
 
 #include "SignalMeasure.h"
+#include "TestParameters.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +24,8 @@ namespace
         std::atomic<float> master { masterKnob }, drive { driveKnob };
         AmpProcessor amp (definition);
         amp.setPlayConfigDetails (1, 1, rate, blockSize);
-        amp.masterValue = &master;
-        amp.driveValue = &drive;
+        amp.masterValue = TestParameters::knob (master);
+        amp.driveValue = TestParameters::knob (drive);
         amp.prepareToPlay (rate, blockSize);
 
         const auto& range = definition->maxMin[SoundSettings::driveRange];
@@ -90,8 +91,8 @@ TEST (AmpRate, EveryAmpModelIsSilentForSilenceFromTheFirstSample)
             std::atomic<float> master { 1.0f }, drive { 1.0f };
             AmpProcessor amp (definition);
             amp.setPlayConfigDetails (1, 1, rate, blockSize);
-            amp.masterValue = &master;
-            amp.driveValue = &drive;
+            amp.masterValue = TestParameters::knob (master);
+            amp.driveValue = TestParameters::knob (drive);
             amp.prepareToPlay (rate, blockSize);
 
             juce::AudioBuffer<float> silence (1, (int) rate);

@@ -5,6 +5,7 @@
 #include "AmpCollection.h"
 #include "ReferenceModels.h"
 #include "TestSignals.h"
+#include "TestParameters.h"
 
 #include <gtest/gtest.h>
 
@@ -82,8 +83,8 @@ namespace
         std::atomic<float> master { knob.master }, drive { knob.drive };
         AmpProcessor amp (definition);
         amp.setPlayConfigDetails (1, 1, rc.rate, rc.block);
-        amp.masterValue = &master;
-        amp.driveValue = &drive;
+        amp.masterValue = TestParameters::knob (master);
+        amp.driveValue = TestParameters::knob (drive);
         amp.prepareToPlay (rc.rate, rc.block);
 
         // An empty block hands the definition to the model before the reference copies it.
@@ -137,9 +138,9 @@ TEST (ModelResidual, OverdriveMatchesItsPlainDoubleForm)
             SCOPED_TRACE (std::to_string ((int) rc.rate) + " Hz, drive " + std::to_string (k.drive));
             std::atomic<float> drive { k.drive }, tone { k.tone }, level { k.level };
             EffectsODProcessor stage (nullptr);
-            stage.driveValue = &drive;
-            stage.toneValue = &tone;
-            stage.levelValue = &level;
+            stage.driveValue = TestParameters::knob (drive);
+            stage.toneValue = TestParameters::knob (tone);
+            stage.levelValue = TestParameters::knob (level);
             stage.setPlayConfigDetails (1, 1, rc.rate, rc.block);
             stage.prepareToPlay (rc.rate, rc.block);
             Reference::Overdrive reference (stage.getModel());

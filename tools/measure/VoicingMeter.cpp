@@ -347,15 +347,15 @@ std::vector<VoicingMeter::ToneKnob> VoicingMeter::toneKnobs()
     // Each band where it acts most; bass moves up above a depth band when the edition has one.
     const auto bands = getEdition().getToneBands();
     const auto hasDepth = std::any_of (bands.begin(), bands.end(),
-                                       [] (const auto& band) { return band.value == TorvoAudioProcessor::rawDepth; });
+                                       [] (const auto& band) { return band.knob == ParameterSlot::depth; });
     std::vector<ToneKnob> knobs;
 
     for (const auto& band : bands)
     {
-        const juce::String id (TorvoAudioProcessor::rawValueIds[(size_t) band.value]);
-        const auto hz = id == "depth" ? 50.0 : id == "bass" ? (hasDepth ? 160.0 : 100.0)
-                      : id == "middle" ? 500.0 : id == "trebble" ? 2500.0 : 5000.0;
-        knobs.push_back ({ TorvoAudioProcessor::rawValueIds[(size_t) band.value], hz });
+        const auto* id = getEdition().getParameterTable().find (band.knob)->id;
+        const auto hz = band.knob == ParameterSlot::depth ? 50.0 : band.knob == ParameterSlot::bass ? (hasDepth ? 160.0 : 100.0)
+                      : band.knob == ParameterSlot::middle ? 500.0 : band.knob == ParameterSlot::trebble ? 2500.0 : 5000.0;
+        knobs.push_back ({ id, hz });
     }
 
     return knobs;
