@@ -157,6 +157,7 @@ TorvoAudioProcessor::TorvoAudioProcessor()
     lofiDelay.timeValue = getParameterReader (ParameterSlot::effectsDlyTime);
     lofiDelay.feedbackValue = getParameterReader (ParameterSlot::effectsDlyFb);
     lofiDelay.mixValue = getParameterReader (ParameterSlot::effectsDlyMix);
+    inputValue = getParameterReader (ParameterSlot::input);
 
     applyCurrentPreset();
 }
@@ -249,6 +250,22 @@ void TorvoAudioProcessor::prepareToPlay (double hostSampleRate, int samplesPerBl
         reverb.setSampleRate (sampleRate);
 
     lofiDelay.prepare (sampleRate, samplesPerBlock);
+
+    // The switches start as they stand, without a fade.
+    const auto fxOff = read (ParameterSlot::fx) < 0.5f;
+    inputValue.prepare (sampleRate);
+    pedalSwitch.prepare (sampleRate, graphBlockSize, 1, fxOff);
+    constexpr auto ringing = PathSwitch::Entry::inputFadesIn;
+    delaySwitch.prepare (sampleRate, graphBlockSize, 1, fxOff && read (ParameterSlot::effectsDlyOn) > 0.5f, ringing);
+    reverbSwitch.prepare (sampleRate, graphBlockSize, 2, fxOff && reverbRuns && read (ParameterSlot::effectsReverbOn) > 0.5f, ringing);
+    reverbEmptied = true;   // reset above
+}
+
+void TorvoAudioProcessor::setInPath (const Node::Ptr& node, bool in) noexcept
+{
+    if (node != nullptr)
+        if (auto* stage = dynamic_cast<TorvoAudioProcessorBase*> (node->getProcessor()))
+            stage->setInPath (in);
 }
 
 void TorvoAudioProcessor::buildPedalGraph()
@@ -276,6 +293,10 @@ void TorvoAudioProcessor::buildPedalGraph()
     overdriveStage->toneValue = getParameterReader (ParameterSlot::effectsOdTone);
     overdriveStage->levelValue = getParameterReader (ParameterSlot::effectsOdLevel);
     pedalNodes.add (overdriveNode);
+
+    // The pedals start as their switches stand.
+    noiseGateStage->setInPath (read (ParameterSlot::effectsNgOn) >= 0.5f);
+    overdriveStage->setInPath (read (ParameterSlot::effectsOdOn) >= 0.5f);
 
     // The graph was just given this preparation's rate and block size.
     for (auto* node : pedalNodes)
@@ -340,6 +361,7 @@ void TorvoAudioProcessor::buildAmpGraph()
     cabSimNode = ampGraph->addNode (std::make_unique<CabSimIr> (settings, settings != nullptr ? settings->cabIr.gain : defaults.gain,
                                                                 ampCollection.chooseCabinet (settings.get())));
     soundSettingsNodes.add (cabSimNode);
+    setInPath (cabSimNode, ! edition.isCabinetBypassed (*this));
 
     auto outputGain = std::make_unique<GainProcessor> (settings, SoundSettings::outputRange);
     auto* outputGainStage = outputGain.get();
@@ -436,32 +458,45 @@ void TorvoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
             inputRange = settings->maxMin[SoundSettings::inputRange];
     }
 
-    const auto inputDb = read (ParameterSlot::input) * (inputRange.max - inputRange.min) + inputRange.min;
-    const auto inputGain = inputDb > inputRange.min ? std::pow (10.0f, inputDb * 0.05f) : 0.0f;
+    const auto inputGainFor = [inputRange] (float value)
+    {
+        const auto inputDb = value * (inputRange.max - inputRange.min) + inputRange.min;
+        return inputDb > inputRange.min ? std::pow (10.0f, inputDb * 0.05f) : 0.0f;
+    };
 
-    if (inputGain == 0.0f)
-        view.clear();
-    else if (inputGain != 1.0f)
-        view.applyGain (inputGain);
+    inputValue.beginBlock();
+
+    if (inputValue.isRamping())
+    {
+        // A knob on its way moves the gain sample by sample.
+        auto* samples = view.getWritePointer (0);
+
+        for (int i = 0; i < numSamples; ++i)
+            samples[i] *= inputGainFor (inputValue.next());
+    }
+    else
+    {
+        const auto inputGain = inputGainFor (inputValue.getTarget());
+
+        if (inputGain == 0.0f)
+            view.clear();
+        else if (inputGain != 1.0f)
+            view.applyGain (inputGain);
+    }
 
     // A sample that is not finite would stay in every filter and line after it.
     replaceNonFinite (view.getWritePointer (0), numSamples);
 
     meterSource.measureBlock (view);
 
-    if (noiseGateNode != nullptr)
-        noiseGateNode->setBypassed (read (ParameterSlot::effectsNgOn) < 0.5f);
-
-    if (overdriveNode != nullptr)
-        overdriveNode->setBypassed (read (ParameterSlot::effectsOdOn) < 0.5f);
-
-    if (cabSimNode != nullptr)
-        cabSimNode->setBypassed (getEdition().isCabinetBypassed (*this));
+    // Each switch cross-fades its part of the path in or out.
+    setInPath (noiseGateNode, read (ParameterSlot::effectsNgOn) >= 0.5f);
+    setInPath (overdriveNode, read (ParameterSlot::effectsOdOn) >= 0.5f);
+    setInPath (cabSimNode, ! getEdition().isCabinetBypassed (*this));
 
     const auto fxOff = read (ParameterSlot::fx) < 0.5f;
 
-    if (fxOff)
-        processGraph (*pedalGraph, view, midiMessages);
+    pedalSwitch.run (view, fxOff, [&] { processGraph (*pedalGraph, view, midiMessages); });
 
     processGraph (*ampGraph, view, midiMessages);
 
@@ -469,7 +504,8 @@ void TorvoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     if (hasNonFinite (view.getReadPointer (0), numSamples))
         view.clear();
 
-    if (fxOff && read (ParameterSlot::effectsDlyOn) > 0.5f)
+    // Switched off, the echoes fade out before the line is cleared.
+    delaySwitch.run (view, fxOff && read (ParameterSlot::effectsDlyOn) > 0.5f, [&]
     {
         lofiDelay.process (view);
 
@@ -479,16 +515,16 @@ void TorvoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
             lofiDelay.stop();
             view.clear();
         }
-    }
-    else
-    {
+    });
+
+    if (delaySwitch.isOut())
         lofiDelay.stop();
-    }
 
     if (buffer.getNumChannels() >= 2)
         buffer.copyFrom (1 - inputChannel, 0, buffer, inputChannel, 0, numSamples);
 
-    if (fxOff && reverbRuns && read (ParameterSlot::effectsReverbOn) > 0.5f)
+    // Switched off, the reverb fades out; its ring is cleared then, so that it comes back empty.
+    const auto reverbRan = reverbSwitch.run (buffer, fxOff && reverbRuns && read (ParameterSlot::effectsReverbOn) > 0.5f, [&]
     {
         takeReverbParameters();
 
@@ -507,7 +543,12 @@ void TorvoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
                 break;
             }
         }
-    }
+    });
+
+    if (reverbRan)
+        reverbEmptied = false;
+    else if (! std::exchange (reverbEmptied, true))
+        reverb.reset();
 
     // Nothing that is not finite leaves the processor: the first two channels were checked above
     // (the input and the delay's and reverb's outputs), any further one is checked here.

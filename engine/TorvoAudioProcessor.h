@@ -6,7 +6,9 @@
 #include "ISoundSettingsChanged.h"
 #include "ParameterReader.h"
 #include "ParameterSlot.h"
+#include "PathSwitch.h"
 #include "Parameters.h"
+#include "SmoothedReader.h"
 #include "models/LofiDelay.h"
 #include "models/StereoReverb.h"
 #include "stages/TorvoMonoAudioGraph.h"
@@ -94,6 +96,9 @@ private:
     // time it is handed the model. Under preparationLock.
     void handOverCabinetChoice (const SoundSettings* settings);
 
+    // Takes a stage with a switch in or out of its graph's path.
+    static void setInPath (const Node::Ptr& node, bool in) noexcept;
+
     // The reverb's parameters from the knobs.
     void takeReverbParameters();
 
@@ -136,6 +141,12 @@ private:
     StereoReverb::Parameters reverbParameters;
     LofiDelay lofiDelay;
     CabinetNotice cabinetNotice;
+
+    // Audio thread and preparation: the input gain's knob, and the cross-fades of the pedal
+    // graph, the delay and the reverb as "fx" and their switches take them in or out.
+    SmoothedReader inputValue;
+    PathSwitch pedalSwitch, delaySwitch, reverbSwitch;
+    bool reverbEmptied = true;
 
     int lastSampleRate = -1;
     int lastBlockSize = -1;

@@ -9,6 +9,8 @@ void DryWetDsp::prepare (const juce::dsp::ProcessSpec& spec)
     dry.clear();
     drySamples = 0;
     convolved.assign (spec.maximumBlockSize, 0.0f);
+    entering.assign (spec.maximumBlockSize, 0.0f);
+    entryDone = entrySamples;
 }
 
 void DryWetDsp::copyDry (const juce::dsp::AudioBlock<float>& block) noexcept
@@ -88,5 +90,38 @@ void DryWetDsp::processAroundMiddle (juce::AudioBuffer<float>& buffer, float kno
         else
             for (int i = 0; i < count; ++i)
                 piece[i] = (wet[i] * wetGainValue) * wetShare + piece[i] * dryShare;
+    }
+}
+
+void DryWetDsp::processMovingAroundMiddle (float* samples, const float* knobs, const float* wetGains, int count,
+                                          PartitionedConvolution& convolution) noexcept
+{
+    count = juce::jmin (count, (int) convolved.size());
+
+    if (count <= 0)
+        return;
+
+    auto* wet = convolved.data();
+
+    if (isEntering())
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            entryDone = juce::jmin (entrySamples, entryDone + 1);
+            entering[(size_t) i] = samples[i] * ((float) entryDone / (float) entrySamples);
+        }
+
+        convolution.process (entering.data(), wet, count);
+    }
+    else
+    {
+        convolution.process (samples, wet, count);
+    }
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto knob = knobs[i];
+        const auto wetShare = std::abs (2.0f * knob - 1.0f);
+        samples[i] = (wet[i] * wetGains[i]) * wetShare + samples[i] * (1.0f - wetShare);
     }
 }

@@ -33,6 +33,36 @@ public:
     void processAroundMiddle (juce::AudioBuffer<float>& buffer, float knob,
                               PartitionedConvolution& convolution, float wetGain) noexcept;
 
+    // processAroundMiddle for a knob or a gain on its way, on count samples (at most the prepared
+    // size): knobs[i] is the knob at sample i and wetGains[i] the wet gain there. After
+    // startEntry, the convolution hears its input faded in.
+    void processMovingAroundMiddle (float* samples, const float* knobs, const float* wetGains, int count,
+                                    PartitionedConvolution& convolution) noexcept;
+
+    // A convolution that starts from silence takes over: its input fades in over the next
+    // entrySamples, so that it does not start with a step.
+    void startEntry() noexcept           { entryDone = 0; }
+    bool isEntering() const noexcept     { return entryDone < entrySamples; }
+    static constexpr int entrySamples = 64;
+
+    // Calls process (start, length, side) for each run of samples whose knobs are on one side
+    // (side (knob) gives it), in order.
+    template <typename Side, typename Process>
+    static void forEachSideRun (const float* knobs, int count, Side&& side, Process&& process)
+    {
+        for (int start = 0; start < count;)
+        {
+            const auto which = side (knobs[start]);
+            auto end = start + 1;
+
+            while (end < count && side (knobs[end]) == which)
+                ++end;
+
+            process (start, end - start, which);
+            start = end;
+        }
+    }
+
     float mix = 0.5f;
     juce::AudioBuffer<float> dry;
 
@@ -42,6 +72,8 @@ private:
     juce::dsp::Gain<float> dryGain;
     int drySamples = 0;
     std::vector<float> convolved;   // the wet piece of processAroundMiddle
+    std::vector<float> entering;    // the faded input of a convolution that takes over
+    int entryDone = entrySamples;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DryWetDsp)
 };

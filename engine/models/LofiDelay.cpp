@@ -100,6 +100,7 @@ void LofiDelay::prepare (double newSampleRate, int blockSize)
     sampleRate = newSampleRate;
     writeChannels = readChannels = 1;
     preparedBlockSize = blockSize;
+    mixValue.prepare (newSampleRate);
 
     delayBuffer.setSize (1, (int) (newSampleRate + 0.5) + blockSize);
     delayBuffer.clear();
@@ -141,7 +142,8 @@ void LofiDelay::process (juce::AudioBuffer<float>& block)
 
     const auto time = juce::jlimit (0.0f, 1.0f, timeValue.read());
     const auto feedback = feedbackValue.read();
-    const auto mix = mixValue.read();
+    mixValue.beginBlock();
+    const auto mix = mixValue.getTarget();
 
     // Blocks longer than the prepared size run in pieces, with every ramp spanning the whole block.
     const auto numSamples = block.getNumSamples();
@@ -231,8 +233,21 @@ void LofiDelay::processChunk (juce::AudioBuffer<float>& block, int start, int nu
     if (expectedReadPosition >= lineLength)
         expectedReadPosition -= lineLength;
 
-    for (int c = 0; c < writeChannels; ++c)
-        block.addFrom (c, start, blockBuffer, c, 0, numSamples, mix);
+    if (! mixValue.isRamping())
+    {
+        for (int c = 0; c < writeChannels; ++c)
+            block.addFrom (c, start, blockBuffer, c, 0, numSamples, mix);
+
+        return;
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto m = mixValue.next();
+
+        for (int c = 0; c < writeChannels; ++c)
+            block.getWritePointer (c, start)[i] += blockBuffer.getReadPointer (c)[i] * m;
+    }
 }
 
 void LofiDelay::writeBlock (const juce::AudioBuffer<float>& source, int sourceChannel, int delayChannel,

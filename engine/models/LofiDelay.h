@@ -2,6 +2,7 @@
 
 #include "dsp/PartitionedConvolution.h"
 #include "../ParameterReader.h"
+#include "../SmoothedReader.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <atomic>
@@ -43,7 +44,7 @@ public:
 
     ParameterReader timeValue;
     ParameterReader feedbackValue;
-    ParameterReader mixValue;
+    SmoothedReader mixValue;   // moves sample by sample; the feedback ramps over each block
 
 private:
     void processChunk (juce::AudioBuffer<float>& block, int start, int numSamples, int blockLength,

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 // Everything a definition sets in the tube model, computed off the audio thread.
 struct AmpProcessor::Definition
@@ -66,6 +67,7 @@ AmpProcessor::AmpProcessor (std::shared_ptr<SoundSettings> settings)
 AmpProcessor::~AmpProcessor()
 {
     delete pending.exchange (nullptr);
+    delete std::exchange (waiting, nullptr);
     releaseRetiredDefinitions();
 }
 
@@ -106,6 +108,7 @@ void AmpProcessor::prepareToPlay (double sampleRate, int blockSize)
 
     // Nothing runs concurrently here: a definition still waiting is made again for the new rate.
     delete pending.exchange (nullptr);
+    delete std::exchange (waiting, nullptr);
     releaseRetiredDefinitions();
 
     const int definitionFactor = soundSettings != nullptr ? soundSettings->oversamplingFactor : 4;
@@ -126,6 +129,8 @@ void AmpProcessor::prepareToPlay (double sampleRate, int blockSize)
     // Playback starts here: from rest, at once, with no change to hide.
     tubeAmp.settle();
     changeState = 0;
+    masterValue.prepare (sampleRate);
+    driveValue.prepare (sampleRate);
     muteSamples = std::max (0, (int) std::lround (std::max (0.0, sampleRate) * muteMs / 1000.0));
     fadeSamples = std::max (1, blockSize);
 }
@@ -202,8 +207,9 @@ void AmpProcessor::apply (Definition& d) noexcept
 
 void AmpProcessor::takePendingDefinition() noexcept
 {
-    // Only take a definition when it can be handed back for release.
-    if (retiredFifo.getFreeSpace() < 1)
+    // Only take a definition when it can be handed back for release, and none while the old
+    // sound fades out for the one taken before.
+    if (retiredFifo.getFreeSpace() < 1 || changeState.load() == 3)
         return;
 
     Definition* d = pending.exchange (nullptr, std::memory_order_acq_rel);
@@ -212,13 +218,34 @@ void AmpProcessor::takePendingDefinition() noexcept
         return;
 
     // The same values again (a restore of the same model, a cabinet change) leave the model
-    // running as it is; other values change the sound, which the mute hides.
+    // running as it is; other values change the sound, which the mute hides. While the model
+    // plays, its old sound fades out first; while it is silent or fading in, the new one is
+    // taken at once and the mute starts again.
     if (d->voicing != appliedVoicing)
     {
+        if (changeState.load() == 0)
+        {
+            waiting = d;
+            fadeSamplesDone = 0;
+            changeState = 3;
+            return;
+        }
+
         apply (*d);
         changeState = 1;
     }
 
+    const auto scope = retiredFifo.write (1);
+
+    if (scope.blockSize1 > 0)
+        retired[(size_t) scope.startIndex1] = d;
+}
+
+void AmpProcessor::applyAndRetire (Definition* d) noexcept
+{
+    apply (*d);
+
+    // The free space was there when it was taken, and nothing was taken since.
     const auto scope = retiredFifo.write (1);
 
     if (scope.blockSize1 > 0)
@@ -242,13 +269,36 @@ void AmpProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
 
     takePendingDefinition();
 
-    const float master = masterValue.read();
-    const float drive = driveValue.read();
-    tubeAmp.masterGain = masterGainFor (master, drive, multipliers);
-
-    processThroughWorkBuffer (buffer, [this] (double* samples, int frames, int) { tubeAmp.run (samples, frames); });
-
+    runTubeAmp (buffer);
     runChangeGuard (buffer);
+}
+
+void AmpProcessor::runTubeAmp (juce::AudioBuffer<float>& buffer) noexcept
+{
+    masterValue.beginBlock();
+    driveValue.beginBlock();
+
+    if (! masterValue.isRamping() && ! driveValue.isRamping())
+    {
+        tubeAmp.masterGain = masterGainFor (masterValue.getTarget(), driveValue.getTarget(), multipliers);
+        processThroughWorkBuffer (buffer, [this] (double* samples, int frames, int) { tubeAmp.run (samples, frames); });
+        return;
+    }
+
+    // While a knob moves, the master gain steps every few samples.
+    static constexpr int piece = 8;
+
+    processThroughWorkBuffer (buffer, [this] (double* samples, int frames, int)
+    {
+        for (int start = 0; start < frames; start += piece)
+        {
+            const auto count = std::min (piece, frames - start);
+            const auto master = masterValue.skip (count);
+            const auto drive = driveValue.skip (count);
+            tubeAmp.masterGain = masterGainFor (master, drive, multipliers);
+            tubeAmp.run (samples + start, count);
+        }
+    });
 }
 
 bool AmpProcessor::isSettled() const
@@ -263,6 +313,36 @@ void AmpProcessor::runChangeGuard (juce::AudioBuffer<float>& buffer) noexcept
     if (state == 0)
         return;
 
+    const int n = buffer.getNumSamples();
+    const bool cleared = buffer.hasBeenCleared();
+    float* const* channels = cleared ? nullptr : buffer.getArrayOfWritePointers();
+    const int numChannels = channels != nullptr ? buffer.getNumChannels() : 0;
+    int done = 0;
+
+    // The old sound falls linearly to 0 over one prepared block, which may span several blocks;
+    // then the definition that waited takes over and the silence starts.
+    if (state == 3)
+    {
+        const int fading = std::min (n, fadeSamples - fadeSamplesDone);
+
+        for (int k = 0; k < fading; ++k)
+        {
+            const float gain = 1.0f - (float) (fadeSamplesDone + k + 1) / (float) fadeSamples;
+
+            for (int c = 0; c < numChannels; ++c)
+                channels[c][k] *= gain;
+        }
+
+        fadeSamplesDone += fading;
+        done = fading;
+
+        if (fadeSamplesDone < fadeSamples)
+            return;
+
+        applyAndRetire (std::exchange (waiting, nullptr));
+        state = 1;
+    }
+
     // The silence starts with the block that took the change.
     if (state == 1)
     {
@@ -272,30 +352,28 @@ void AmpProcessor::runChangeGuard (juce::AudioBuffer<float>& buffer) noexcept
         changeState = 2;
     }
 
-    const int n = buffer.getNumSamples();
-    const int silent = std::min (muteSamplesLeft, n);
+    const int silent = std::min (muteSamplesLeft, n - done);
     muteSamplesLeft -= silent;
 
-    if (silent == n)
+    if (done == 0 && silent == n)
     {
         buffer.clear();
         return;
     }
 
     if (silent > 0)
-        for (int c = 0; c < buffer.getNumChannels(); ++c)
-            buffer.clear (c, 0, silent);
+        for (int c = 0; c < numChannels; ++c)
+            std::fill (channels[c] + done, channels[c] + done + silent, 0.0f);
 
     // Then a linear rise from 0 over one prepared block, which may span several blocks.
-    const int fading = std::min (n - silent, fadeSamples - fadeSamplesDone);
+    const int from = done + silent;
+    const int fading = std::min (n - from, fadeSamples - fadeSamplesDone);
     const float step = 1.0f / (float) fadeSamples;
-    const bool cleared = buffer.hasBeenCleared();
-    float* const* channels = cleared ? nullptr : buffer.getArrayOfWritePointers();
     float gain = fadeGain;
 
-    for (int k = silent; k < silent + fading; ++k)
+    for (int k = from; k < from + fading; ++k)
     {
-        for (int c = 0; channels != nullptr && c < buffer.getNumChannels(); ++c)
+        for (int c = 0; c < numChannels; ++c)
             channels[c][k] *= gain;
 
         gain += step;

@@ -2,15 +2,16 @@
 
 #include "AmpSimWrapperBase.h"
 #include "models/TubeAmp.h"
-#include "../ParameterReader.h"
+#include "../SmoothedReader.h"
 
 #include <array>
 #include <atomic>
 #include <memory>
 
 // The amp model stage: the tube model at an oversampled rate, its master gain from "master"
-// and "drive", and, when the definition changes the sound while audio runs, 200 ms of silence
-// (counted in samples at the processing rate) and a fade-in over one prepared block.
+// and "drive" (moved sample by sample while a knob is on its way), and, when the definition
+// changes the sound while audio runs, a fade-out of the old sound over one prepared block, 200 ms
+// of silence (counted in samples at the processing rate) and a fade-in over one prepared block.
 class AmpProcessor : public AmpSimWrapperBase
 {
 public:
@@ -29,10 +30,11 @@ public:
     // applies the definition it holds directly, from rest, without a mute.
     void setSoundSettings (std::shared_ptr<SoundSettings> settings) override;
 
-    // False while a new definition waits or the mute after one runs.
+    // False while a new definition waits, or the fade-out or the mute after one runs.
     bool isSettled() const override;
 
-    // Samples of silence after a change at the prepared rate, and of the fade-in after it.
+    // Samples of silence after a change at the prepared rate, and of the fade-out before it and
+    // the fade-in after it.
     int getMuteSamples() const noexcept { return muteSamples; }
     int getFadeSamples() const noexcept { return fadeSamples; }
 
@@ -47,11 +49,12 @@ public:
 
     float hornetDrive = 0.5f;
     float hornetPresence = 0.5f;
-    ParameterReader masterValue;
-    ParameterReader driveValue;
+    SmoothedReader masterValue;
+    SmoothedReader driveValue;
     // Touched only by the audio thread and by prepareToPlay.
     TubeAmp tubeAmp;
-    // Amp-change guard: 0 idle, 1 a changed definition taken while playing, 2 muting or fading in.
+    // Amp-change guard: 0 idle, 1 a changed definition taken while playing, 2 muting or fading in,
+    // 3 the old sound fading out before a changed definition is taken.
     std::atomic<int> changeState { 0 };
 
     static constexpr int muteMs = 200;
@@ -82,6 +85,10 @@ private:
     void takePendingDefinition() noexcept;
     void releaseRetiredDefinitions();
     void runChangeGuard (juce::AudioBuffer<float>& buffer) noexcept;
+    // Puts the definition in place and hands it back for release.
+    void applyAndRetire (Definition* definition) noexcept;
+    // Runs the tube model over the block with the master gain the knobs give.
+    void runTubeAmp (juce::AudioBuffer<float>& buffer) noexcept;
 
     static constexpr int retiredCapacity = 16;
 
@@ -98,6 +105,7 @@ private:
     int muteSamplesLeft = 0;
     int fadeSamplesDone = 0;
     float fadeGain = 0.0f;
+    Definition* waiting = nullptr;   // taken, to be applied once the old sound has faded out
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AmpProcessor)
 };

@@ -2,6 +2,8 @@
 
 #include "../EmbeddedResources.h"
 
+#include <array>
+
 EQWithIR::EQWithIR (std::shared_ptr<SoundSettings> settings, int bandToUse)
     : TorvoAudioProcessorBase (std::move (settings)),
       band (bandToUse)
@@ -51,6 +53,10 @@ void EQWithIR::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBl
         return;
 
     maxBlockSize = maximumExpectedSamplesPerBlock;
+    parameterValue.prepare (sampleRate);
+    gainRamp.prepare (sampleRate, gains.load().gain);
+    realisticGainRamp.prepare (sampleRate, gains.load().realisticGain);
+    sideRunning = -1;
 
     const auto settings = soundSettings;
     const auto* setting = settings != nullptr ? getBandSetting (*settings) : nullptr;
@@ -80,14 +86,56 @@ void EQWithIR::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
     pendingLow.prepareBlock (nonRealtime);
     pendingHigh.prepareBlock (nonRealtime);
 
-    const auto k = parameterValue.read();
+    parameterValue.beginBlock();
     const auto wet = gains.load (std::memory_order_acquire);
-    const auto g = wet.gain + k * wet.realisticGain;
+    gainRamp.beginBlock (wet.gain);
+    realisticGainRamp.beginBlock (wet.realisticGain);
 
-    // Only the response for the knob's half runs; the other keeps its state for when it takes over.
-    auto& convolution = k < 0.5f ? lowConvolution : highConvolution;
+    // The response for the knob's side; the other keeps still, and starts from silence when it
+    // takes over again (what it last heard is long gone).
+    const auto convolutionFor = [this] (int side) -> PartitionedConvolution&
+    {
+        auto& convolution = side == 0 ? lowConvolution : highConvolution;
 
-    dryWet.processAroundMiddle (buffer, k, convolution, g);
+        if (sideRunning >= 0 && side != sideRunning)
+        {
+            convolution.reset();
+            dryWet.startEntry();
+        }
+
+        sideRunning = side;
+        return convolution;
+    };
+
+    if (! parameterValue.isRamping() && ! gainRamp.isRamping() && ! realisticGainRamp.isRamping() && ! dryWet.isEntering())
+    {
+        const auto k = parameterValue.getTarget();
+        const auto g = wet.gain + k * wet.realisticGain;
+        dryWet.processAroundMiddle (buffer, k, convolutionFor (k < 0.5f ? 0 : 1), g);
+        return;
+    }
+
+    constexpr int piece = 32;
+    std::array<float, piece> knobs, wetGains;
+    auto* samples = buffer.getWritePointer (0);
+
+    for (int start = 0; start < buffer.getNumSamples(); start += piece)
+    {
+        const auto count = juce::jmin (piece, buffer.getNumSamples() - start);
+
+        for (int i = 0; i < count; ++i)
+        {
+            knobs[(size_t) i] = parameterValue.next();
+            wetGains[(size_t) i] = gainRamp.next() + knobs[(size_t) i] * realisticGainRamp.next();
+        }
+
+        DryWetDsp::forEachSideRun (knobs.data(), count, [] (float k) { return k < 0.5f ? 0 : 1; },
+                                   [&] (int from, int length, int side)
+        {
+            dryWet.processMovingAroundMiddle (samples + start + from, knobs.data() + from, wetGains.data() + from, length,
+                                              convolutionFor (side));
+        });
+    }
 }
 
 bool EQWithIR::isSettled() const

@@ -3,7 +3,7 @@
 #include "models/DryWetDsp.h"
 #include "PendingIrLoad.h"
 #include "TorvoAudioProcessorBase.h"
-#include "../ParameterReader.h"
+#include "../SmoothedReader.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -11,7 +11,8 @@
 
 // One tone band: blends the dry signal with the signal convolved by the band's low response
 // (knob below the middle) or high response (from the middle up).
-// Output = |2k - 1| x (gain + k x realisticGain) x conv(x) + (1 - |2k - 1|) x x.
+// Output = |2k - 1| x (gain + k x realisticGain) x conv(x) + (1 - |2k - 1|) x x. A knob on
+// its way blends sample by sample; a response that takes over from the other starts from silence.
 class EQWithIR : public TorvoAudioProcessorBase
 {
 public:
@@ -44,7 +45,7 @@ public:
     static void loadBandIr (const juce::String& name, const SoundSettings* settings, PendingIrLoad& target);
 
     // Set by the graph builder before the stage first runs.
-    ParameterReader parameterValue;
+    SmoothedReader parameterValue;
 
 private:
     const EqBandSetting* getBandSetting (const SoundSettings& settings) const noexcept;
@@ -60,6 +61,8 @@ private:
 
     // Touched only where the convolutions run (audio thread, preparation).
     int maxBlockSize = 0;
+    int sideRunning = -1;   // 0 low, 1 high, -1 none yet
+    SmoothedReader gainRamp, realisticGainRamp;   // a new amp model's gains glide
 
     static_assert (std::atomic<Gains>::is_always_lock_free, "the gains must be lock-free");
 

@@ -22,6 +22,7 @@ EffectsNGProcessor::~EffectsNGProcessor() = default;
 void EffectsNGProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     prepareWorkBuffer (maximumExpectedSamplesPerBlock);
+    preparePathSwitch (sampleRate, maximumExpectedSamplesPerBlock);
 
     envelope = 0.0;
     const auto fs = (double) (int) sampleRate;
@@ -34,7 +35,7 @@ void EffectsNGProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     const auto threshold = thresholdValue.read();
     ratio = (double) (threshold * 4.0f + 1.0f);
 
-    processThroughWorkBuffer (buffer, [this] (double* samples, int frames, int channels)
+    runInPath (buffer, [&] { processThroughWorkBuffer (buffer, [this] (double* samples, int frames, int channels)
     {
         const int count = frames * channels;
         double levels[runLength];
@@ -71,7 +72,7 @@ void EffectsNGProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
                     x[i] *= std::exp (nepersPerDecibel * d - nepersPerDecibel * (d / ratio));
             }
         }
-    });
+    }); });
 }
 
 void EffectsNGProcessor::setSoundSettings (std::shared_ptr<SoundSettings> settings)

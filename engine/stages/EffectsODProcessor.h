@@ -2,7 +2,7 @@
 
 #include "AmpSimWrapperBase.h"
 #include "models/Ts9.h"
-#include "../ParameterReader.h"
+#include "../SmoothedReader.h"
 
 // The overdrive pedal: turns its drive, tone and level knobs into the settings of the overdrive model.
 class EffectsODProcessor : public AmpSimWrapperBase
@@ -22,11 +22,14 @@ public:
     const ts9& getModel() const noexcept { return model; }
 
     // Read "effects_od_drive", "effects_od_tone" and "effects_od_level"; set by the pedal-graph builder.
-    ParameterReader driveValue;
-    ParameterReader toneValue;
-    ParameterReader levelValue;
+    SmoothedReader driveValue;
+    SmoothedReader toneValue;
+    SmoothedReader levelValue;
 
 private:
+    // The model's settings for the knobs (the drive as its fourth power).
+    void setKnobs (double drive4, float tone, float level) noexcept;
+
     ts9 model;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EffectsODProcessor)

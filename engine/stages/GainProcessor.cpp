@@ -19,6 +19,8 @@ const juce::String GainProcessor::getName() const
 void GainProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     dspGain.prepare ({ sampleRate, (juce::uint32) juce::jmax (0, maximumExpectedSamplesPerBlock), 1 });
+    const auto current = range.load();
+    parameterValue.prepare (sampleRate, parameterValue.read() * (current.maxDb - current.minDb) + current.minDb);
 }
 
 void GainProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -26,9 +28,24 @@ void GainProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     if (! parameterValue.hasParameter())
         return;
 
-    const auto value = parameterValue.read();
+    // The dB value moves, so that a new range (another amp model) glides as a knob does.
     const auto current = range.load (std::memory_order_acquire);
-    const float dB = value * (current.maxDb - current.minDb) + current.minDb;
+    const float dB = parameterValue.read() * (current.maxDb - current.minDb) + current.minDb;
+    parameterValue.beginBlock (dB);
+
+    if (parameterValue.isRamping())
+    {
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const auto gain = juce::Decibels::decibelsToGain (parameterValue.next());
+
+            for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+                buffer.getWritePointer (channel)[i] *= gain;
+        }
+
+        dspGain.setGainLinear (juce::Decibels::decibelsToGain (parameterValue.getCurrent()));
+        return;
+    }
 
     dspGain.setGainLinear (juce::Decibels::decibelsToGain (dB));
 

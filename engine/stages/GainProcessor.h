@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TorvoAudioProcessorBase.h"
-#include "../ParameterReader.h"
+#include "../SmoothedReader.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -31,8 +31,8 @@ public:
 
     Range getRange() const noexcept { return range.load(); }
 
-    // Set by the graph builder before the stage first runs.
-    ParameterReader parameterValue;
+    // Set by the graph builder before the stage first runs; its ramp moves the gain in dB.
+    SmoothedReader parameterValue;
 
 private:
     std::atomic<Range> range { Range { -24.0f, 24.0f } };

@@ -71,6 +71,8 @@ void IRProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSample
         return;
 
     maxBlockSize = maximumExpectedSamplesPerBlock;
+    preparePathSwitch (newSampleRate, maximumExpectedSamplesPerBlock);
+    gainRamp.prepare (newSampleRate, 1.0f + gain.load());
 
     // Nothing runs now: the response is put in place by the preparation, without a fade.
     pendingLoad.prepare (newSampleRate, maximumExpectedSamplesPerBlock, [this] { loadIr(); });
@@ -86,14 +88,32 @@ void IRProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuff
     pendingLoad.prepareBlock (isNonRealtime());
 
     // A convolution that never got a response passes the signal unchanged.
-    auto* samples = buffer.getWritePointer (0);
-    convolution.process (samples, samples, buffer.getNumSamples());
+    runInPath (buffer, [&]
+    {
+        auto* samples = buffer.getWritePointer (0);
+        convolution.process (samples, samples, buffer.getNumSamples());
 
-    buffer.applyGain (1.0f + gain.load (std::memory_order_relaxed));
+        // A new gain (another amp model) glides.
+        const auto target = 1.0f + gain.load (std::memory_order_relaxed);
+        gainRamp.beginBlock (target);
+
+        if (! gainRamp.isRamping())
+        {
+            buffer.applyGain (target);
+            return;
+        }
+
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            samples[i] *= gainRamp.next();
+    });
 }
 
 bool IRProcessor::isSettled() const
 {
+    // Out of the path the convolution does not run: a response waits there for it.
+    if (isOutOfPath())
+        return ! pendingLoad.isLoading();
+
     return ! convolution.isChanging() && ! pendingLoad.isLoading();
 }
 

@@ -2,6 +2,7 @@
 
 #include "PendingIrLoad.h"
 #include "TorvoAudioProcessorBase.h"
+#include "../SmoothedReader.h"
 
 #include <atomic>
 
@@ -33,6 +34,7 @@ public:
 protected:
     // Read once per block by the audio thread.
     std::atomic<float> gain;
+    SmoothedReader gainRamp;   // 1 + gain, moved on the audio thread
     // The response to load: written and read only under a PendingIrLoad::ScopedPosting on
     // pendingLoad, since several threads may choose and post one.
     juce::String irName;

@@ -2,7 +2,9 @@
 
 #include "EQWithIR.h"
 
+#include <array>
 #include <iterator>
+#include <utility>
 
 namespace
 {
@@ -49,6 +51,8 @@ void QX800PreAndPostAmpEq::prepareToPlay (double sampleRate, int maximumExpected
         return;
 
     maxBlockSize = maximumExpectedSamplesPerBlock;
+    parameterValue.prepare (sampleRate);
+    convolutionRan = parameterValue.read() > 0.5f;
 
     const auto settings = soundSettings;
     const auto name = getResponseName (settings.get());
@@ -68,12 +72,59 @@ void QX800PreAndPostAmpEq::processBlock (juce::AudioBuffer<float>& buffer, juce:
     // Not in real time: the response posted last is taken with this block.
     pendingLoad.prepareBlock (isNonRealtime());
 
-    const auto m = parameterValue.read();
+    parameterValue.beginBlock();
 
-    if (! (m > 0.5f))
+    // The convolution runs above the middle only; when it starts again it starts from silence
+    // (what it last heard is long gone).
+    const auto convolutionFrom = [this] () -> PartitionedConvolution&
+    {
+        if (! std::exchange (convolutionRan, true))
+        {
+            convolution.reset();
+            dryWet.startEntry();
+        }
+
+        return convolution;
+    };
+
+    if (! parameterValue.isRamping() && ! dryWet.isEntering())
+    {
+        const auto m = parameterValue.getTarget();
+
+        if (! (m > 0.5f))
+        {
+            convolutionRan = false;
+            return;
+        }
+
+        dryWet.processAroundMiddle (buffer, m, convolutionFrom(), 10.0f * m);
         return;
+    }
 
-    dryWet.processAroundMiddle (buffer, m, convolution, 10.0f * m);
+    constexpr int piece = 32;
+    std::array<float, piece> knobs, wetGains;
+    auto* samples = buffer.getWritePointer (0);
+
+    for (int start = 0; start < buffer.getNumSamples(); start += piece)
+    {
+        const auto count = juce::jmin (piece, buffer.getNumSamples() - start);
+
+        for (int i = 0; i < count; ++i)
+        {
+            knobs[(size_t) i] = parameterValue.next();
+            wetGains[(size_t) i] = 10.0f * knobs[(size_t) i];
+        }
+
+        DryWetDsp::forEachSideRun (knobs.data(), count, [] (float m) { return m > 0.5f; },
+                                   [&] (int from, int length, bool above)
+        {
+            if (! above)
+                convolutionRan = false;
+            else
+                dryWet.processMovingAroundMiddle (samples + start + from, knobs.data() + from, wetGains.data() + from,
+                                                  length, convolutionFrom());
+        });
+    }
 }
 
 bool QX800PreAndPostAmpEq::isSettled() const

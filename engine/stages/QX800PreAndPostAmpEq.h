@@ -3,7 +3,7 @@
 #include "models/DryWetDsp.h"
 #include "PendingIrLoad.h"
 #include "TorvoAudioProcessorBase.h"
-#include "../ParameterReader.h"
+#include "../SmoothedReader.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -32,7 +32,7 @@ public:
     static juce::String getResponseName (const SoundSettings* settings);
 
     // Set by the graph builder before the stage first runs.
-    ParameterReader parameterValue;
+    SmoothedReader parameterValue;
 
 private:
     PartitionedConvolution convolution;
@@ -43,6 +43,7 @@ private:
 
     // Touched only where the convolution runs (audio thread, preparation).
     int maxBlockSize = 0;
+    bool convolutionRan = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QX800PreAndPostAmpEq)
 };

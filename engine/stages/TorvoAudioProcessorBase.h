@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../PathSwitch.h"
 #include "../SoundSettings.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -44,7 +45,22 @@ public:
     // (it has not reached its convolution yet). Any thread.
     virtual bool isLoading() const;
 
+    // Takes the stage in or out of the path, cross-faded, for a stage that has a switch (the
+    // processor sets it on the audio thread before each block, and before the first preparation).
+    void setInPath (bool in) noexcept { inPath = in; }
+
 protected:
+    // For a stage that has a switch: sizes the cross-fade's copy (preparation) and starts as the
+    // switch stands.
+    void preparePathSwitch (double sampleRate, int maximumBlockSize) { pathSwitch.prepare (sampleRate, maximumBlockSize, 1, inPath); }
+
+    // Runs process() as the switch stands (see PathSwitch::run).
+    template <typename Process>
+    bool runInPath (juce::AudioBuffer<float>& buffer, Process&& process) { return pathSwitch.run (buffer, inPath, process); }
+
+    // True once the switch took the stage out and the fade is over.
+    bool isOutOfPath() const noexcept { return pathSwitch.isOut(); }
+
     // Written under definitionLock.
     std::shared_ptr<SoundSettings> soundSettings;
 
@@ -57,5 +73,8 @@ protected:
     juce::CriticalSection definitionLock;
 
 private:
+    PathSwitch pathSwitch;
+    bool inPath = true;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TorvoAudioProcessorBase)
 };

@@ -157,7 +157,8 @@ TEST_P (HostedRender, AnAmpChangeInTheMiddleIsSilentForExactly200MsOfAudio)
             plugin->setStateInformation (otherAmp.getData(), (int) otherAmp.getSize());
         });
 
-        expectSilentFor200Ms (out, changeAt, rate);
+        // The old sound fades out over one prepared block first.
+        expectSilentFor200Ms (out, changeAt + maxBlock, rate);
         plugin->releaseResources();
     }
 }

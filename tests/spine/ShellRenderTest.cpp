@@ -129,7 +129,8 @@ TEST (ShellRender, AnAmpChangeInTheMiddleIsSilentForExactly200MsOfAudio)
             shell.processor.soundSettingsChanged (false);
         });
 
-        expectSilentFor200Ms (out, changeAt, rate);
+        // The old sound fades out over one prepared block first.
+        expectSilentFor200Ms (out, changeAt + blockSize, rate);
     }
 }
 

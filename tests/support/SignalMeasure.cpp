@@ -110,6 +110,38 @@ double SignalMeasure::rmsDecibels (const juce::AudioBuffer<float>& signal, int s
     return 10.0 * std::log10 (sum / juce::jmax (1, numSamples) + 1.0e-30);
 }
 
+double SignalMeasure::clickDecibels (const juce::AudioBuffer<float>& signal, int at, double sampleRate, int blockSize)
+{
+    // Two Butterworth sections: Q of the fourth-order pole pairs.
+    juce::IIRFilter sections[2];
+    sections[0].setCoefficients (juce::IIRCoefficients::makeHighPass (sampleRate, 6000.0, 0.5411961));
+    sections[1].setCoefficients (juce::IIRCoefficients::makeHighPass (sampleRate, 6000.0, 1.3065630));
+
+    std::vector<float> filtered (signal.getReadPointer (0), signal.getReadPointer (0) + signal.getNumSamples());
+
+    for (auto& section : sections)
+        section.processSamples (filtered.data(), (int) filtered.size());
+
+    const auto peakOver = [&] (int start, int length)
+    {
+        start = juce::jlimit (0, (int) filtered.size(), start);
+        const auto end = juce::jlimit (start, (int) filtered.size(), start + length);
+        auto largest = 0.0f;
+
+        for (int n = start; n < end; ++n)
+            largest = juce::jmax (largest, std::abs (filtered[(size_t) n]));
+
+        return (double) largest;
+    };
+
+    const auto ms = [sampleRate] (double milliseconds) { return (int) std::lround (sampleRate * milliseconds / 1000.0); };
+    const auto windowStart = at - blockSize;
+    const auto around = peakOver (windowStart, blockSize + ms (50.0));
+    const auto steady = juce::jmax (peakOver (windowStart - ms (250.0), ms (250.0)), peakOver (at + ms (300.0), ms (250.0)));
+
+    return 20.0 * std::log10 ((around + 1.0e-12) / (steady + 1.0e-12));
+}
+
 bool SignalMeasure::allFinite (const juce::AudioBuffer<float>& signal, int numSamples)
 {
     const auto length = numSamples < 0 ? signal.getNumSamples() : juce::jmin (numSamples, signal.getNumSamples());

@@ -34,6 +34,13 @@ struct SignalMeasure
     // Largest absolute value in dB over every channel.
     static double peakDecibels (const juce::AudioBuffer<float>& signal);
 
+    // How far a change at sample `at` of channel 0 clicks: the peak of the signal high-passed at
+    // 6 kHz (fourth-order Butterworth) from one block before the change to 50 ms after it, in
+    // dB over the larger peak of the same filtered signal in the steady stretches either side
+    // (the 250 ms before that window, and 250 ms from 300 ms after the change). The signal needs
+    // 600 ms after the change and 300 ms before it.
+    static double clickDecibels (const juce::AudioBuffer<float>& signal, int at, double sampleRate, int blockSize = 256);
+
     // Channel 0 resampled by a windowed sinc (the same signal at another rate).
     static juce::AudioBuffer<float> resampled (const juce::AudioBuffer<float>& signal, double fromRate, double toRate);
 

@@ -6,6 +6,8 @@
 #include "TestParameters.h"
 
 #include <juce_dsp/juce_dsp.h>
+#include "SignalMeasure.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -144,7 +146,8 @@ TEST (AmpProcessor, MasterMultiplierInterpolatesThroughTheFivePoints)
     EXPECT_EQ (AmpProcessor::masterMultiplierFor (0.6f, defaults), 1.0);
 }
 
-TEST (AmpProcessor, EveryBlockTakesTheMasterGainFromTheKnobsAndTheDefinition)
+// The knobs move there over a few milliseconds, then hold exactly.
+TEST (AmpProcessor, TheMasterGainComesFromTheKnobsAndTheDefinition)
 {
     auto settings = makeDefinition();
     settings->masterMultiplier050 = 0.6f;
@@ -153,11 +156,11 @@ TEST (AmpProcessor, EveryBlockTakesTheMasterGainFromTheKnobsAndTheDefinition)
 
     rig.master = 0.8f;
     rig.drive = 0.625f;
-    rig.block();
+    rig.run (4);
     EXPECT_EQ (rig.amp.tubeAmp.masterGain, (double) (float) ((double) 0.8f * ((double) 0.6f + 0.125 * (double) (2.0f - 0.6f) * 4.0)));
 
     rig.master = 0.0f;
-    rig.block();
+    rig.run (4);
     EXPECT_EQ (rig.amp.tubeAmp.masterGain, 0.0);
 }
 
@@ -233,7 +236,7 @@ TEST (AmpProcessor, PlaysFromTheFirstBlockWhereNothingChangesTheSound)
     }
 }
 
-TEST (AmpProcessor, AChangeWhilePlayingMutesExactly200MsOfSamplesThenFadesInOverOneBlock)
+TEST (AmpProcessor, AChangeWhilePlayingFadesOutOverOneBlockMutesExactly200MsOfSamplesThenFadesIn)
 {
     struct Case
     {
@@ -253,8 +256,8 @@ TEST (AmpProcessor, AChangeWhilePlayingMutesExactly200MsOfSamplesThenFadesInOver
         SCOPED_TRACE (std::to_string ((int) c.rate) + " Hz, prepared for " + std::to_string (c.preparedBlock));
 
         // The reference takes the same change and is let out of its mute after the block that
-        // took it: the mute touches only the output, so from there on it shows what the muted
-        // stage holds back.
+        // ended its fade-out: the mute touches only the output, so from there on it shows what
+        // the muted stage holds back.
         Rig muted (makeDefinition(), c.rate, c.preparedBlock);
         Rig reference (makeDefinition(), c.rate, c.preparedBlock);
         const int muteSamples = (int) std::lround (c.rate * 0.2);
@@ -263,6 +266,7 @@ TEST (AmpProcessor, AChangeWhilePlayingMutesExactly200MsOfSamplesThenFadesInOver
 
         std::vector<float> out, ref;
         int changeAt = -1;
+        bool released = false;
 
         for (size_t b = 0; out.size() < (size_t) (2 * muteSamples + 4 * c.preparedBlock); ++b)
         {
@@ -278,17 +282,24 @@ TEST (AmpProcessor, AChangeWhilePlayingMutesExactly200MsOfSamplesThenFadesInOver
             const auto o = muted.block (440.0, 0.2f, n);
             const auto r = reference.block (440.0, 0.2f, n);
 
-            if (b == 5)
+            if (! released && reference.amp.changeState.load() == 2)
+            {
                 reference.amp.changeState = 0;
+                released = true;
+            }
 
             out.insert (out.end(), o.begin(), o.end());
             ref.insert (ref.end(), r.begin(), r.end());
         }
 
-        // Silence for exactly 200 ms from the first sample of the block that took the change.
-        const auto end = (size_t) (changeAt + muteSamples);
+        // The old sound falls linearly to 0 over one prepared block from the first sample of the
+        // block that took the change, then silence for exactly 200 ms.
+        const auto fadeEnd = changeAt + c.preparedBlock;
+        const auto end = (size_t) (fadeEnd + muteSamples);
         EXPECT_FALSE (allZero ({ out.begin(), out.begin() + changeAt }));
-        EXPECT_TRUE (allZero ({ out.begin() + changeAt, out.begin() + (long) end }));
+        EXPECT_TRUE (std::equal (out.begin(), out.begin() + fadeEnd, ref.begin())) << "the same fade as the reference";
+        EXPECT_GT (*std::max_element (out.begin() + changeAt, out.begin() + changeAt + c.preparedBlock / 2), 1.0e-3f);
+        EXPECT_TRUE (allZero ({ out.begin() + fadeEnd - 1, out.begin() + (long) end }));
 
         // Then a linear rise from 0 over one prepared block, whatever the blocks are.
         const float step = 1.0f / (float) c.preparedBlock;
@@ -304,6 +315,22 @@ TEST (AmpProcessor, AChangeWhilePlayingMutesExactly200MsOfSamplesThenFadesInOver
     }
 }
 
+// The fade before the mute is gentle enough not to click: no more high-frequency energy than
+// the steady sound of either model.
+TEST (AmpProcessor, TheFadeOutBeforeTheMuteDoesNotClick)
+{
+    Rig rig (makeDefinition());
+    auto out = rig.run (188, 220.0, 0.5f);
+    const auto at = (int) out.size();
+    rig.amp.setSoundSettings (makeDefinition (3));
+    const auto after = rig.run (120, 220.0, 0.5f);
+    out.insert (out.end(), after.begin(), after.end());
+
+    juce::AudioBuffer<float> signal (1, (int) out.size());
+    signal.copyFrom (0, 0, out.data(), (int) out.size());
+    EXPECT_LE (SignalMeasure::clickDecibels (signal, at, 48000.0, rig.blockSize), 3.0);
+}
+
 TEST (AmpProcessor, ChangeInsideTheMuteRestartsIt)
 {
     Rig rig (makeDefinition());
@@ -316,9 +343,10 @@ TEST (AmpProcessor, ChangeInsideTheMuteRestartsIt)
     const auto more = rig.run (60);
     out.insert (out.end(), more.begin(), more.end());
 
-    // Silent until 200 ms after the block that took the second change, then the fade-in.
+    // After the fade-out, silent until 200 ms after the block that took the second change, then
+    // the fade-in.
     const auto end = (long) (20 * rig.blockSize + mute);
-    EXPECT_TRUE (allZero ({ out.begin(), out.begin() + end + 1 }));
+    EXPECT_TRUE (allZero ({ out.begin() + rig.amp.getFadeSamples(), out.begin() + end + 1 }));
     EXPECT_FALSE (allZero ({ out.begin() + end, out.begin() + end + rig.blockSize }));
     EXPECT_TRUE (rig.amp.isSettled());
 }
