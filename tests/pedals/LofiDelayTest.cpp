@@ -236,7 +236,8 @@ TEST (LofiDelay, UnpreparedShrunkAndOversizedBlocksStaySafe)
     // Before any prepare: the block passes and nothing moves.
     LofiDelay unprepared;
     std::atomic<float> half { 0.5f };
-    unprepared.timeValue = unprepared.feedbackValue = unprepared.mixValue = TestParameters::knob (half);
+    unprepared.timeValue = unprepared.feedbackValue = TestParameters::knob (half);
+    unprepared.mixValue = TestParameters::knob (half);
     std::vector<float> samples (300, 1.0f);
     float* data = samples.data();
     juce::AudioBuffer<float> block (&data, 1, 300);
