@@ -48,6 +48,10 @@ public:
     // Takes the stage in or out of the path, cross-faded, for a stage that has a switch (the
     // processor sets it on the audio thread before each block, and before the first preparation).
     void setInPath (bool in) noexcept { inPath = in; }
+    bool isSwitchedIn() const noexcept { return inPath; }
+
+    // True once the switch took the stage out and the fade is over.
+    bool isOutOfPath() const noexcept { return pathSwitch.isOut(); }
 
 protected:
     // For a stage that has a switch: sizes the cross-fade's copy (preparation) and starts as the
@@ -57,9 +61,6 @@ protected:
     // Runs process() as the switch stands (see PathSwitch::run).
     template <typename Process>
     bool runInPath (juce::AudioBuffer<float>& buffer, Process&& process) { return pathSwitch.run (buffer, inPath, process); }
-
-    // True once the switch took the stage out and the fade is over.
-    bool isOutOfPath() const noexcept { return pathSwitch.isOut(); }
 
     // Written under definitionLock.
     std::shared_ptr<SoundSettings> soundSettings;

@@ -6,6 +6,8 @@
 #include "stages/GainProcessor.h"
 #include "stages/QX800PreAndPostAmpEq.h"
 
+#include "stages/TorvoAudioProcessorBase.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -166,6 +168,10 @@ TEST (AmpGraph, RunsBlocksWithTheCabinetOnAndOff)
                 ASSERT_TRUE (std::isfinite (buffer.getSample (0, i)));
         }
 
-        EXPECT_EQ (processor.getCabSimNode()->isBypassed(), ! cabinetOn);
+        // The stage takes itself out, cross-faded; the node is not bypassed.
+        const auto* stage = dynamic_cast<TorvoAudioProcessorBase*> (processor.getCabSimNode()->getProcessor());
+        ASSERT_NE (stage, nullptr);
+        EXPECT_EQ (stage->isOutOfPath(), ! cabinetOn);
+        EXPECT_FALSE (processor.getCabSimNode()->isBypassed());
     }
 }

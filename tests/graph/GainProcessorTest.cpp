@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -16,17 +17,20 @@ namespace
         return settings;
     }
 
-    // Output of a block of ones at the knob value.
+    // Output of a block of ones at the knob value, once the level has moved there.
     float gainAt (GainProcessor& stage, std::atomic<float>& knob, float value)
     {
         knob = value;
         juce::AudioBuffer<float> buffer (1, 8);
         juce::MidiBuffer midi;
 
-        for (int i = 0; i < 8; ++i)
-            buffer.setSample (0, i, 1.0f);
+        for (int block = 0; block < 100; ++block)
+        {
+            for (int i = 0; i < 8; ++i)
+                buffer.setSample (0, i, 1.0f);
 
-        stage.processBlock (buffer, midi);
+            stage.processBlock (buffer, midi);
+        }
 
         for (int i = 1; i < 8; ++i)
             EXPECT_EQ (buffer.getSample (0, i), buffer.getSample (0, 0));
@@ -101,7 +105,7 @@ TEST (GainProcessor, TakesItsRangeFromItsOwnKindOnlyAndKeepsItWithoutADefinition
     EXPECT_EQ (GainProcessor (nullptr, SoundSettings::driveRange).getName(), "Input Gain");
 }
 
-TEST (GainProcessor, AKnobMoveStepsTheLevelAtTheNextBlockWithoutARamp)
+TEST (GainProcessor, AKnobMoveRampsTheLevelInDecibelsFromTheNextBlockOnThenHoldsIt)
 {
     std::atomic<float> knob { 0.5f };
     GainProcessor stage (nullptr, SoundSettings::driveRange);
@@ -111,17 +115,31 @@ TEST (GainProcessor, AKnobMoveStepsTheLevelAtTheNextBlockWithoutARamp)
 
     juce::AudioBuffer<float> buffer (1, 64);
     juce::MidiBuffer midi;
+    const auto rampSamples = (int) (48000.0 * SmoothedReader::rampSeconds);
 
-    for (const auto [value, expected] : { std::pair { 0.5f, 1.0f }, std::pair { 1.0f, 3.162278f }, std::pair { 0.0f, 0.316228f } })
+    for (const auto [from, to] : { std::pair { 0.5f, 1.0f }, std::pair { 1.0f, 0.0f } })
     {
-        knob = value;
+        SCOPED_TRACE (juce::String (from) + " to " + juce::String (to));
+        knob = to;
+        std::vector<float> out;
 
-        for (int i = 0; i < 64; ++i)
-            buffer.setSample (0, i, 0.5f);
+        for (int block = 0; block < 2 * rampSamples / 64; ++block)
+        {
+            for (int i = 0; i < 64; ++i)
+                buffer.setSample (0, i, 1.0f);
 
-        stage.processBlock (buffer, midi);
+            stage.processBlock (buffer, midi);
+            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 64);
+        }
 
-        for (int i = 0; i < 64; ++i)
-            ASSERT_NEAR (buffer.getSample (0, i), 0.5f * expected, 1.0e-5f) << "value " << value << " sample " << i;
+        const auto dB = [] (float value) { return value * 20.0f - 10.0f; };
+        const auto step = (dB (to) - dB (from)) / (float) rampSamples;
+
+        // Straight in dB from the old level, then exactly the new one.
+        for (int i = 0; i < rampSamples; ++i)
+            ASSERT_NEAR (juce::Decibels::gainToDecibels (out[(size_t) i]), dB (from) + step * (float) (i + 1), 1.0e-3f) << i;
+
+        for (auto i = (size_t) rampSamples; i < out.size(); ++i)
+            ASSERT_EQ (out[i], juce::Decibels::decibelsToGain (dB (to))) << i;
     }
 }

@@ -74,10 +74,16 @@ TEST (PreAndPostAmpEq, IdlesUpToTheMiddleAndBlendsLouderAndWetterAbove)
 
     for (const auto& [m, factor] : cases)
     {
+        // Once the knob has moved there.
         master = m;
         juce::AudioBuffer<float> buffer (input);
         juce::MidiBuffer midi;
-        stage.processBlock (buffer, midi);
+
+        for (int done = 0; done < 48000 / 20; done += blockSize)
+        {
+            buffer.makeCopyOf (input);
+            stage.processBlock (buffer, midi);
+        }
 
         for (int i = 0; i < blockSize; ++i)
         {
@@ -90,6 +96,14 @@ TEST (PreAndPostAmpEq, IdlesUpToTheMiddleAndBlendsLouderAndWetterAbove)
 
     // A block larger than the prepared one runs in pieces, with the same blend throughout.
     master = 0.75f;
+
+    for (int done = 0; done < 48000 / 20; done += blockSize)
+    {
+        juce::AudioBuffer<float> settling (input);
+        juce::MidiBuffer midi;
+        stage.processBlock (settling, midi);
+    }
+
     juce::AudioBuffer<float> large (1, 3 * blockSize + 5);
     for (int i = 0; i < large.getNumSamples(); ++i)
         large.setSample (0, i, input.getSample (0, i % blockSize));

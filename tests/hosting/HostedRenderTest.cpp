@@ -135,11 +135,12 @@ TEST_P (HostedRender, AFreshInstanceRendersWhatTheRenderToolGivesFromTheFirstBlo
 
 TEST_P (HostedRender, AnAmpChangeInTheMiddleIsSilentForExactly200MsOfAudio)
 {
-    // The guitar starts with the change, after a second of silence: without a mute it would
-    // sound at once.
+    // The old model fades out over one prepared block, then the mute starts; the guitar starts
+    // with the mute, after a second of silence: without a mute it would sound at once.
     constexpr int changeAt = 48000;
-    const auto signal = afterSilence (guitar (rate, 1.5), changeAt);
-    ASSERT_GT (peak (signal, changeAt, 480), 0.01f);
+    constexpr int muteStart = changeAt + maxBlock;
+    const auto signal = afterSilence (guitar (rate, 1.5), muteStart);
+    ASSERT_GT (peak (signal, muteStart, 480), 0.01f);
 
     for (const auto nonRealtime : { false, true })
     {
@@ -157,8 +158,7 @@ TEST_P (HostedRender, AnAmpChangeInTheMiddleIsSilentForExactly200MsOfAudio)
             plugin->setStateInformation (otherAmp.getData(), (int) otherAmp.getSize());
         });
 
-        // The old sound fades out over one prepared block first.
-        expectSilentFor200Ms (out, changeAt + maxBlock, rate);
+        expectSilentFor200Ms (out, muteStart, rate);
         plugin->releaseResources();
     }
 }

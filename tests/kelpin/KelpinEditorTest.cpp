@@ -1,5 +1,6 @@
 // The second edition's panel: its amp bar, the three-way cabinet switch and the main component.
 #include "AmpButtonBar.h"
+#include "stages/TorvoAudioProcessorBase.h"
 #include "AmpLookAndFeel.h"
 #include "CabinetFileChooser.h"
 #include "EditorImages.h"
@@ -360,7 +361,7 @@ TEST_F (KelpinPanel, LeftPressAtTheAmpCabinetTurnsTheCabinetOff)
     ASSERT_EQ (cabinetSwitch().getState(), 0);
 
     runBlock (processor);
-    EXPECT_FALSE (processor.getCabSimNode()->isBypassed());
+    EXPECT_FALSE (! dynamic_cast<TorvoAudioProcessorBase*> (processor.getCabSimNode()->getProcessor())->isSwitchedIn());
 
     press (cabinetSwitch(), 10);
     EXPECT_EQ (cabinetSwitch().getState(), 2);
@@ -368,13 +369,13 @@ TEST_F (KelpinPanel, LeftPressAtTheAmpCabinetTurnsTheCabinetOff)
     EXPECT_FLOAT_EQ (plainValue (processor, ParameterIds::cabSimType), 2.0f);
 
     runBlock (processor);
-    EXPECT_TRUE (processor.getCabSimNode()->isBypassed());
+    EXPECT_TRUE (! dynamic_cast<TorvoAudioProcessorBase*> (processor.getCabSimNode()->getProcessor())->isSwitchedIn());
 
     // And back: the host hears 0.
     press (cabinetSwitch(), 10);
     EXPECT_EQ (host.values, (std::vector<float> { 1.0f, 0.0f }));
     runBlock (processor);
-    EXPECT_FALSE (processor.getCabSimNode()->isBypassed());
+    EXPECT_FALSE (! dynamic_cast<TorvoAudioProcessorBase*> (processor.getCabSimNode()->getProcessor())->isSwitchedIn());
 }
 
 TEST_F (KelpinPanel, TheUserFileGoesIntoTheModelAndLeavesItAgain)

@@ -1,4 +1,5 @@
 #include "KelpinTestSupport.h"
+#include "stages/TorvoAudioProcessorBase.h"
 #include "stages/AmpIr.h"
 #include "stages/AmpProcessor.h"
 #include "stages/CabSimIr.h"
@@ -88,7 +89,7 @@ TEST (Processor, CabinetIsBypassedOnlyAtPositionTwo)
     {
         setPlain (processor, "cabSim_type", c.value);
         runBlock (processor);
-        EXPECT_EQ (processor.getCabSimNode()->isBypassed(), c.bypassed) << c.value;
+        EXPECT_EQ (! dynamic_cast<TorvoAudioProcessorBase*> (processor.getCabSimNode()->getProcessor())->isSwitchedIn(), c.bypassed) << c.value;
     }
 
     // Raw values no host can set still give a clear answer.
@@ -101,7 +102,7 @@ TEST (Processor, CabinetIsBypassedOnlyAtPositionTwo)
     {
         raw->store (c.value);
         runBlock (processor);
-        EXPECT_EQ (processor.getCabSimNode()->isBypassed(), c.bypassed) << c.value;
+        EXPECT_EQ (! dynamic_cast<TorvoAudioProcessorBase*> (processor.getCabSimNode()->getProcessor())->isSwitchedIn(), c.bypassed) << c.value;
     }
 }
 
@@ -124,7 +125,7 @@ TEST (Processor, CabinetSwitchesOncePerChangeOfPosition)
         for (int block = 0; block < 3; ++block)
         {
             runBlock (processor, 64);
-            const auto now = processor.getCabSimNode()->isBypassed();
+            const auto now = ! dynamic_cast<TorvoAudioProcessorBase*> (processor.getCabSimNode()->getProcessor())->isSwitchedIn();
             flips += now != last ? 1 : 0;
             last = now;
         }

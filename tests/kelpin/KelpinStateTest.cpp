@@ -1,4 +1,5 @@
 #include "DefinitionReader.h"
+#include "stages/TorvoAudioProcessorBase.h"
 #include "KelpinTestSupport.h"
 #include "MissingCabinetAlert.h"
 #include "SoundSettings.h"
@@ -195,7 +196,7 @@ TEST (State, FirstEditionStateRestoresTheSharedParametersOnly)
 
     prepare (processor);
     runBlock (processor);
-    EXPECT_FALSE (processor.getCabSimNode()->isBypassed());
+    EXPECT_FALSE (! dynamic_cast<TorvoAudioProcessorBase*> (processor.getCabSimNode()->getProcessor())->isSwitchedIn());
 }
 
 TEST (Presets, CarryNameAndStateOnly)
@@ -257,7 +258,7 @@ TEST (Presets, PresetSetsTheCabinetPositionButNotTheModelsFile)
         processor.applyCurrentPreset();
         runBlock (processor);
 
-        EXPECT_EQ (processor.getCabSimNode()->isBypassed(), c.second) << c.first;
+        EXPECT_EQ (! dynamic_cast<TorvoAudioProcessorBase*> (processor.getCabSimNode()->getProcessor())->isSwitchedIn(), c.second) << c.first;
         EXPECT_FLOAT_EQ (plainValue (processor, "input"), 0.2f);
         EXPECT_EQ (model.cabIr.overridingIrFileName, "/mine.wav");
     }

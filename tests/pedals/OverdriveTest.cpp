@@ -75,7 +75,7 @@ TEST (Overdrive, KnobsSetTheModel)
         od.drive = c.drive;
         od.tone = c.tone;
         od.level = c.level;
-        od.run (std::vector<float> (64, 0.0f));
+        od.run (std::vector<float> (2048, 0.0f));   // past the knobs' ramp
 
         const auto& model = od.stage.getModel();
         EXPECT_NEAR (model.preGain, c.preGain, 1.0e-9) << "drive " << c.drive;
@@ -95,7 +95,7 @@ TEST (Overdrive, FixedFiltersSitWhere44100HzCoefficientsPutThemAt48000Hz)
         SCOPED_TRACE (rate);
         Overdrive od (rate, 256);
         od.drive = 1.0f;
-        od.run (std::vector<float> (256, 0.0f));
+        od.run (std::vector<float> (2048, 0.0f));   // past the knobs' ramp
 
         const auto fixedRate = rate * 44100.0 / 48000.0;
         const auto& model = od.stage.getModel();
@@ -175,6 +175,7 @@ TEST (Overdrive, LevelZeroAndSilenceGiveSilence)
     Overdrive od;
     od.drive = 1.0f;
     od.level = 0.0f;
+    od.run (std::vector<float> (2048, 0.0f));   // past the knobs' ramp
     const auto loud = od.run (sine (440.0, 2.0, 44100.0, 4096));
     for (auto sample : loud)
         ASSERT_EQ (sample, 0.0f);

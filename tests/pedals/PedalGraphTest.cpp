@@ -2,6 +2,8 @@
 #include "EffectsODProcessor.h"
 #include "TorvoAudioProcessor.h"
 
+#include "stages/TorvoAudioProcessorBase.h"
+
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <set>
@@ -90,26 +92,38 @@ TEST (PedalGraph, RunsTheSignalThroughBothPedals)
     setParameter (processor, "effects_od_level", 0.0f);
 
     auto& graph = processor.getPedalGraph();
-    processor.getNoiseGateNode()->setBypassed (true);
-
-    const auto runOnce = [&]
+    const auto stage = [] (const juce::AudioProcessorGraph::Node::Ptr& node)
     {
-        juce::AudioBuffer<float> block (1, 256);
-        for (int i = 0; i < 256; ++i)
-            block.setSample (0, i, 0.25f * std::sin ((float) i * 0.1f));
-        juce::MidiBuffer midi;
-        graph.processBlock (block, midi);
-        return block.getMagnitude (0, 0, 256);
+        return dynamic_cast<TorvoAudioProcessorBase*> (node->getProcessor());
+    };
+    stage (processor.getNoiseGateNode())->setInPath (false);
+
+    // The last of a few blocks: the knobs and the switch have moved by then.
+    const auto run = [&]
+    {
+        float magnitude = 0.0f;
+
+        for (int b = 0; b < 8; ++b)
+        {
+            juce::AudioBuffer<float> block (1, 256);
+            for (int i = 0; i < 256; ++i)
+                block.setSample (0, i, 0.25f * std::sin ((float) i * 0.1f));
+            juce::MidiBuffer midi;
+            graph.processBlock (block, midi);
+            magnitude = block.getMagnitude (0, 0, 256);
+        }
+
+        return magnitude;
     };
 
-    processor.getOverdriveNode()->setBypassed (false);
-    EXPECT_EQ (runOnce(), 0.0f);   // level 0 silences the overdrive
+    stage (processor.getOverdriveNode())->setInPath (true);
+    EXPECT_EQ (run(), 0.0f);   // level 0 silences the overdrive
 
-    processor.getOverdriveNode()->setBypassed (true);
-    EXPECT_NEAR (runOnce(), 0.25f, 0.01f);
+    stage (processor.getOverdriveNode())->setInPath (false);
+    EXPECT_NEAR (run(), 0.25f, 0.01f);
 }
 
-TEST (PedalGraph, BypassFlagsFollowTheSwitchesEveryBlock)
+TEST (PedalGraph, TheStagesHearTheirSwitchesEveryBlock)
 {
     TorvoAudioProcessor processor;
     processor.prepareToPlay (44100.0, 128);
@@ -128,7 +142,15 @@ TEST (PedalGraph, BypassFlagsFollowTheSwitchesEveryBlock)
         juce::MidiBuffer midi;
         processor.processBlock (buffer, midi);
 
-        EXPECT_EQ (processor.getNoiseGateNode()->isBypassed(), step.noiseGateOn < 0.5f) << step.noiseGateOn << step.overdriveOn << step.fx;
-        EXPECT_EQ (processor.getOverdriveNode()->isBypassed(), step.overdriveOn < 0.5f) << step.noiseGateOn << step.overdriveOn << step.fx;
+        // The stages cross-fade themselves in and out; their nodes are never bypassed.
+        const auto switchedIn = [] (const juce::AudioProcessorGraph::Node::Ptr& node)
+        {
+            return dynamic_cast<TorvoAudioProcessorBase*> (node->getProcessor())->isSwitchedIn();
+        };
+
+        EXPECT_EQ (switchedIn (processor.getNoiseGateNode()), step.noiseGateOn >= 0.5f) << step.noiseGateOn << step.overdriveOn << step.fx;
+        EXPECT_EQ (switchedIn (processor.getOverdriveNode()), step.overdriveOn >= 0.5f) << step.noiseGateOn << step.overdriveOn << step.fx;
+        EXPECT_FALSE (processor.getNoiseGateNode()->isBypassed());
+        EXPECT_FALSE (processor.getOverdriveNode()->isBypassed());
     }
 }

@@ -110,11 +110,12 @@ TEST (ShellRender, AFreshProcessorRendersWhatTheRenderToolGivesFromTheFirstBlock
 
 TEST (ShellRender, AnAmpChangeInTheMiddleIsSilentForExactly200MsOfAudio)
 {
-    // The guitar starts with the change, after a second of silence: without a mute it would
-    // sound at once.
+    // The old model fades out over one prepared block, then the mute starts; the guitar starts
+    // with the mute, after a second of silence: without a mute it would sound at once.
     constexpr int changeAt = 48128;   // a block boundary
-    const auto signal = afterSilence (guitar (rate, 1.5), changeAt);
-    ASSERT_GT (peak (signal, changeAt, 480), 0.01f);
+    constexpr int muteStart = changeAt + blockSize;
+    const auto signal = afterSilence (guitar (rate, 1.5), muteStart);
+    ASSERT_GT (peak (signal, muteStart, 480), 0.01f);
 
     for (const auto nonRealtime : { false, true })
     {
@@ -129,8 +130,7 @@ TEST (ShellRender, AnAmpChangeInTheMiddleIsSilentForExactly200MsOfAudio)
             shell.processor.soundSettingsChanged (false);
         });
 
-        // The old sound fades out over one prepared block first.
-        expectSilentFor200Ms (out, changeAt + blockSize, rate);
+        expectSilentFor200Ms (out, muteStart, rate);
     }
 }
 
