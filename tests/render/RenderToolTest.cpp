@@ -182,3 +182,21 @@ TEST_F (RenderToolTest, TwoRendersOfOneInputAreIdentical)
         EXPECT_TRUE (renders[0] == renders[1]) << "the two renders differ";
     }
 }
+
+// A cabinet switched out of the path has nothing to settle: the render goes ahead with every
+// position of the second edition's cabinet switch.
+TEST_F (RenderToolTest, RendersWithTheCabinetOutOfThePath)
+{
+    writeSine (inFile.getFile(), 48000.0, 1, 4800);
+    const juce::StringArray files { "--in", inFile.getFile().getFullPathName(), "--out", outFile.getFile().getFullPathName() };
+
+    for (const auto* position : { "0", "1", "2" })
+    {
+        SCOPED_TRACE (position);
+        auto arguments = juce::StringArray { "--edition", "kelpin", "--set", juce::String ("cabSim_type=") + position };
+        arguments.addArray (files);
+        const auto run = runTool (arguments);
+        EXPECT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_FALSE (run.output.contains ("settle")) << run.output;
+    }
+}
