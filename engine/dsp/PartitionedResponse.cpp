@@ -106,13 +106,6 @@ namespace
     {
         sumProductsIn<Lanes8> (s);
     }
-
-    // Read at load time, so the audio thread never meets a guarded static.
-    const bool hasAvx = []
-    {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx") != 0;
-    }();
 #endif
 }
 
@@ -307,7 +300,7 @@ void PartitionedResponse::sumProducts (const ProductSum& s) noexcept
     jassert (s.numSlots % 16 == 0 && s.xLast != nullptr && s.hLast != nullptr && s.dest != nullptr);
 
 #if TORVO_AVX_DISPATCH
-    if (hasAvx)
+    if (TorvoSimd::hasAvx)
     {
         sumProductsAvx (s);
         return;
