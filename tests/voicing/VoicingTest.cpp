@@ -25,6 +25,7 @@ TEST_P (ModelVoicing, MeetsLevelDistortionToneAndTailTargets)
 
     VoicingMeter::Options options;
     options.presetDistortion = false;
+    options.hotDis.clear();
     const auto result = meter().measureModel (model, options);
     SCOPED_TRACE (result.name.toStdString());
     ASSERT_FALSE (result.presets.empty());
@@ -34,8 +35,8 @@ TEST_P (ModelVoicing, MeetsLevelDistortionToneAndTailTargets)
         SCOPED_TRACE (preset.name.toStdString());
         EXPECT_LE (preset.peakDecibels, -1.0f) << "clips";
 
-        EXPECT_LE (preset.diPeakDecibels, -1.0f) << "a hot humbucker DI drives the output to full scale";
-        EXPECT_EQ (preset.diClippedSamples, 0);
+        EXPECT_LE (preset.humbucker.peakDecibels, -1.0f) << "a hot humbucker DI drives the output to full scale";
+        EXPECT_EQ (preset.humbucker.clippedSamples, 0);
 
         EXPECT_GE (preset.rmsDecibels, -30.0f) << "too quiet";
         EXPECT_LT (preset.dcDecibels, -60.0f);
@@ -79,6 +80,7 @@ TEST (Voicing, FactoryPresetsAreLevelMatched)
 {
     VoicingMeter::Options options;
     options.residual = options.presetDistortion = options.defaultDistortion = options.tone = false;
+    options.hotDis.clear();
     float quietest = 0.0f, loudest = -200.0f;
     juce::String quietestName, loudestName;
 
@@ -88,13 +90,13 @@ TEST (Voicing, FactoryPresetsAreLevelMatched)
 
         for (const auto& preset : result.presets)
         {
-            EXPECT_GT (preset.diLoudness, -30.0f) << result.name << " " << preset.name << " is nearly silent";
+            EXPECT_GT (preset.humbucker.loudness, -30.0f) << result.name << " " << preset.name << " is nearly silent";
 
-            if (preset.diLoudness < quietest)
-                std::tie (quietest, quietestName) = std::make_tuple (preset.diLoudness, result.name + " " + preset.name);
+            if (preset.humbucker.loudness < quietest)
+                std::tie (quietest, quietestName) = std::make_tuple (preset.humbucker.loudness, result.name + " " + preset.name);
 
-            if (preset.diLoudness > loudest)
-                std::tie (loudest, loudestName) = std::make_tuple (preset.diLoudness, result.name + " " + preset.name);
+            if (preset.humbucker.loudness > loudest)
+                std::tie (loudest, loudestName) = std::make_tuple (preset.humbucker.loudness, result.name + " " + preset.name);
         }
     }
 
@@ -120,6 +122,7 @@ TEST (Voicing, DriveSpansCleanToSaturated)
 {
     VoicingMeter::Options options;
     options.levels = options.residual = options.presetDistortion = options.tone = false;
+    options.hotDis.clear();
     float cleanest = 1000.0f, mostDriven = 0.0f;
 
     for (int model = 0; model < meter().getNumModels(); ++model)

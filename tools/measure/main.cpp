@@ -36,8 +36,8 @@ namespace
             text << (markdown ? "| " : "  ") << p.name.paddedRight (' ', 9);
 
             if (! markdown)
-                text << bar << fixed (p.diPeakDecibels, 1, 6) << bar << fixed (p.diLoudness, 1, 6)
-                     << bar << juce::String (p.diClippedSamples).paddedLeft (' ', 6);
+                text << bar << fixed (p.humbucker.peakDecibels, 1, 6) << bar << fixed (p.humbucker.loudness, 1, 6)
+                     << bar << juce::String (p.humbucker.clippedSamples).paddedLeft (' ', 6);
 
             text << bar << fixed (p.peakDecibels, 1, 6)
                  << bar << fixed (p.rmsDecibels, 1, 6) << bar << fixed (p.dcDecibels, 0, 6) << bar
@@ -93,18 +93,71 @@ namespace
             for (const auto& p : m.presets)
             {
                 text << (markdown ? "| " : "  ") << m.name.paddedRight (' ', 16) << (markdown ? " | " : "  ")
-                     << p.name.paddedRight (' ', 9) << (markdown ? " | " : "") << fixed (p.diPeakDecibels, 1, 6)
-                     << (markdown ? " | " : "  ") << fixed (p.diLoudness, 1, 6) << (markdown ? " | " : "  ")
-                     << juce::String (p.diClippedSamples).paddedLeft (' ', 7) << (markdown ? " |" : "") << "\n";
-                quietest = juce::jmin (quietest, p.diLoudness);
-                loudest = juce::jmax (loudest, p.diLoudness);
-                highestPeak = juce::jmax (highestPeak, p.diPeakDecibels);
+                     << p.name.paddedRight (' ', 9) << (markdown ? " | " : "") << fixed (p.humbucker.peakDecibels, 1, 6)
+                     << (markdown ? " | " : "  ") << fixed (p.humbucker.loudness, 1, 6) << (markdown ? " | " : "  ")
+                     << juce::String (p.humbucker.clippedSamples).paddedLeft (' ', 7) << (markdown ? " |" : "") << "\n";
+                quietest = juce::jmin (quietest, p.humbucker.loudness);
+                loudest = juce::jmax (loudest, p.humbucker.loudness);
+                highestPeak = juce::jmax (highestPeak, p.humbucker.peakDecibels);
             }
 
         text << (markdown ? "\n" : "  ") << "highest peak " << juce::String (highestPeak, 1) << " dBFS; loudness from "
              << juce::String (quietest, 1) << " to " << juce::String (loudest, 1) << " LUFS, a spread of "
              << juce::String (loudest - quietest, 1) << " LU\n";
         return text;
+    }
+
+    // Every hot DI of VoicingMeter::hotDis through every factory preset of the edition: integrated
+    // loudness and peak, then per DI the spread of the loudness and the highest peak.
+    juce::String hotDiTable (const std::vector<VoicingMeter::ModelResult>& results, bool markdown)
+    {
+        const auto dis = VoicingMeter::hotDis();
+        juce::String text;
+        text << (markdown ? "| model | preset |" : "Hot DIs per factory preset: LUFS / peak dBFS\n  model             preset   ");
+
+        for (const auto& di : dis)
+            text << (markdown ? " " + di.describe() + " |" : " " + di.describe().paddedLeft (' ', 24));
+
+        text << "\n";
+
+        if (markdown)
+        {
+            text << "|---|---|";
+            for (size_t i = 0; i < dis.size(); ++i)
+                text << "---|";
+            text << "\n";
+        }
+
+        std::vector<float> quietest (dis.size(), 0.0f), loudest (dis.size(), -200.0f), highestPeak (dis.size(), -200.0f);
+        auto cell = [markdown] (const juce::String& content) { return markdown ? " " + content + " |" : " " + content.paddedLeft (' ', 24); };
+
+        for (const auto& m : results)
+            for (const auto& p : m.presets)
+            {
+                text << (markdown ? "| " : "  ") << m.name.paddedRight (' ', 16) << (markdown ? " | " : "  ")
+                     << p.name.paddedRight (' ', 9) << (markdown ? " |" : "");
+
+                for (size_t i = 0; i < dis.size() && i < p.hotDis.size(); ++i)
+                {
+                    const auto& level = p.hotDis[i];
+                    text << cell (juce::String (level.loudness, 1) + " / " + juce::String (level.peakDecibels, 1));
+                    quietest[i] = juce::jmin (quietest[i], level.loudness);
+                    loudest[i] = juce::jmax (loudest[i], level.loudness);
+                    highestPeak[i] = juce::jmax (highestPeak[i], level.peakDecibels);
+                }
+
+                text << "\n";
+            }
+
+        text << (markdown ? "| spread (LU) / highest peak | |" : "  spread LU / highest peak   ");
+
+        for (size_t i = 0; i < dis.size(); ++i)
+        {
+            const juce::String bold = markdown ? "**" : "";
+            text << cell (bold + juce::String (loudest[i] - quietest[i], 1) + bold + " / " + juce::String (highestPeak[i], 1));
+        }
+
+        return text << "\n";
     }
 
     juce::String cabinetTable (const std::vector<VoicingMeter::CabinetRow>& rows, bool markdown)
@@ -272,7 +325,7 @@ int main (int argc, char** argv)
     }
 
     if (options.levels)
-        std::cout << levelTable (results, false) << "\n";
+        std::cout << levelTable (results, false) << "\n" << hotDiTable (results, false) << "\n";
 
     const auto cabinets = meter.measureCabinets();
     std::cout << cabinetTable (cabinets, false);
