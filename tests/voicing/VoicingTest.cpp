@@ -16,6 +16,29 @@ namespace
     }
 
     class ModelVoicing : public ::testing::TestWithParam<int> {};
+
+    // The quietest and the loudest of a set of presets.
+    struct LoudnessRange
+    {
+        float quietest = 0.0f, loudest = -200.0f;
+        juce::String quietestName, loudestName;
+
+        void add (float loudness, const juce::String& name)
+        {
+            if (loudness < quietest)
+                std::tie (quietest, quietestName) = std::make_tuple (loudness, name);
+
+            if (loudness > loudest)
+                std::tie (loudest, loudestName) = std::make_tuple (loudness, name);
+        }
+
+        float spread() const { return loudest - quietest; }
+
+        juce::String describe() const
+        {
+            return loudestName + " at " + juce::String (loudest) + " LUFS, " + quietestName + " at " + juce::String (quietest);
+        }
+    };
 }
 
 TEST_P (ModelVoicing, MeetsLevelDistortionToneAndTailTargets)
@@ -82,8 +105,7 @@ TEST (Voicing, FactoryPresetsAreLevelMatched)
     VoicingMeter::Options options;
     options.residual = options.presetDistortion = options.defaultDistortion = options.tone = false;
     options.hotDis.clear();
-    float quietest = 0.0f, loudest = -200.0f;
-    juce::String quietestName, loudestName;
+    LoudnessRange range;
 
     for (int model = 0; model < meter().getNumModels(); ++model)
     {
@@ -92,16 +114,11 @@ TEST (Voicing, FactoryPresetsAreLevelMatched)
         for (const auto& preset : result.presets)
         {
             EXPECT_GT (preset.humbucker.loudness, -30.0f) << result.name << " " << preset.name << " is nearly silent";
-
-            if (preset.humbucker.loudness < quietest)
-                std::tie (quietest, quietestName) = std::make_tuple (preset.humbucker.loudness, result.name + " " + preset.name);
-
-            if (preset.humbucker.loudness > loudest)
-                std::tie (loudest, loudestName) = std::make_tuple (preset.humbucker.loudness, result.name + " " + preset.name);
+            range.add (preset.humbucker.loudness, result.name + " " + preset.name);
         }
     }
 
-    EXPECT_LE (loudest - quietest, 3.0f) << loudestName << " at " << loudest << " LUFS, " << quietestName << " at " << quietest;
+    EXPECT_LE (range.spread(), 3.0f) << range.describe();
 }
 
 namespace
@@ -136,8 +153,7 @@ TEST_P (HotDiLevels, FactoryPresetsWithinThreeLuAndBelowMinusOneDbfs)
     VoicingMeter::Options options;
     options.levels = options.residual = options.presetDistortion = options.defaultDistortion = options.tone = false;
     options.hotDis = { di };
-    float quietest = 0.0f, loudest = -200.0f;
-    juce::String quietestName, loudestName;
+    LoudnessRange range;
 
     for (int model = 0; model < meter().getNumModels(); ++model)
     {
@@ -151,16 +167,11 @@ TEST_P (HotDiLevels, FactoryPresetsWithinThreeLuAndBelowMinusOneDbfs)
             EXPECT_LE (level.peakDecibels, -1.0f) << name;
             EXPECT_EQ (level.clippedSamples, 0) << name;
             EXPECT_GT (level.loudness, -30.0f) << name << " is nearly silent";
-
-            if (level.loudness < quietest)
-                std::tie (quietest, quietestName) = std::make_tuple (level.loudness, name);
-
-            if (level.loudness > loudest)
-                std::tie (loudest, loudestName) = std::make_tuple (level.loudness, name);
+            range.add (level.loudness, name);
         }
     }
 
-    EXPECT_LE (loudest - quietest, 3.0f) << loudestName << " at " << loudest << " LUFS, " << quietestName << " at " << quietest;
+    EXPECT_LE (range.spread(), 3.0f) << di.describe() << ": " << range.describe();
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryPlayingAndPeak, HotDiLevels, ::testing::Range<size_t> (0, VoicingMeter::hotDis().size()), testName);
