@@ -1,0 +1,98 @@
+// How the full chain's cost grows: with the block size, with the rate, with the number of
+// instances sharing one core, and with the block size announced to prepareToPlay against the
+// one that arrives. The chain is the chain benchmark's (every pedal and effect on). Counters:
+// "realtime" is seconds of audio per CPU second for the whole set of instances (one stream's
+// audio, all of them working), "realtimePerInstance" the same for one instance's share.
+#include "../support/BenchmarkChain.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+namespace
+{
+    struct Instance
+    {
+        std::unique_ptr<TorvoAudioProcessor> processor;
+        juce::AudioBuffer<float> source;   // a second of its own input
+        juce::AudioBuffer<float> buffer;
+    };
+
+    // `count` processors, each with its own input and buffer, run one block each in turn per
+    // iteration.
+    void runChains (benchmark::State& state, double rate, int announced, int block, int count)
+    {
+        const auto sourceBlocks = juce::jmax (1, (int) rate / block);
+        std::vector<Instance> instances ((size_t) count);
+
+        for (int i = 0; i < count; ++i)
+        {
+            auto& instance = instances[(size_t) i];
+            instance.processor = BenchmarkChain::makeChain (rate, block, announced);
+            instance.source.setSize (1, sourceBlocks * block);
+            instance.buffer.setSize (2, block);
+            double phase = 0.37 * i;   // each instance plays its own part of the tone
+            BenchmarkChain::fillGuitarLike (instance.source.getWritePointer (0), instance.source.getNumSamples(),
+                                            rate, 0.3f, phase);
+        }
+
+        juce::MidiBuffer midi;
+        int next = 0;
+
+        for (auto _ : state)
+        {
+            for (auto& instance : instances)
+            {
+                for (int c = 0; c < 2; ++c)
+                    instance.buffer.copyFrom (c, 0, instance.source, 0, next * block, block);
+                instance.processor->processBlock (instance.buffer, midi);
+                benchmark::DoNotOptimize (instance.buffer.getReadPointer (0));
+            }
+            next = (next + 1) % sourceBlocks;
+        }
+
+        const auto seconds = (double) block / rate;
+        state.counters["realtime"] = benchmark::Counter (seconds, benchmark::Counter::kIsIterationInvariantRate);
+        state.counters["realtimePerInstance"] = benchmark::Counter (seconds * count, benchmark::Counter::kIsIterationInvariantRate);
+    }
+
+    void blockSize (benchmark::State& state)
+    {
+        const auto block = (int) state.range (0);
+        runChains (state, 48000.0, block, block, 1);
+    }
+
+    void sampleRate (benchmark::State& state)
+    {
+        runChains (state, (double) state.range (0), 256, 256, 1);
+    }
+
+    void instances (benchmark::State& state)
+    {
+        runChains (state, 48000.0, 256, 256, (int) state.range (0));
+    }
+
+    // announced/<prepared block size>/<running block size>
+    void announced (benchmark::State& state)
+    {
+        runChains (state, 48000.0, (int) state.range (0), (int) state.range (1), 1);
+    }
+
+    void announcedArguments (benchmark::internal::Benchmark* benchmark)
+    {
+        for (int running : { 32, 256, 1024 })
+        {
+            benchmark->Args ({ running, running });
+            for (int prepared : { 1024, 4096, 8192 })
+                if (prepared > running)
+                    benchmark->Args ({ prepared, running });
+        }
+    }
+}
+
+BENCHMARK (blockSize)->RangeMultiplier (2)->Range (1, 4096)->Unit (benchmark::kMicrosecond)->MinTime (0.3);
+BENCHMARK (sampleRate)->Arg (44100)->Arg (48000)->Arg (88200)->Arg (96000)->Arg (176400)->Arg (192000)
+    ->Unit (benchmark::kMicrosecond)->MinTime (0.3);
+BENCHMARK (instances)->RangeMultiplier (2)->Range (1, 32)->Unit (benchmark::kMicrosecond)->MinTime (0.3);
+BENCHMARK (announced)->Apply (announcedArguments)->Unit (benchmark::kMicrosecond)->MinTime (0.3);
