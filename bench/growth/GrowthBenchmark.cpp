@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <vector>
 
 namespace
@@ -19,16 +20,33 @@ namespace
         juce::AudioBuffer<float> buffer;
     };
 
-    // `count` processors, each with its own input and buffer, run one block each in turn per
-    // iteration.
-    void runChains (benchmark::State& state, double rate, int announced, int block, int count)
+    struct Chains
     {
+        std::array<int, 4> key {};   // rate, announced, block, count
+        std::vector<Instance> instances;
+        int next = 0;
+    };
+
+    // `count` processors, each with its own input and buffer. Google Benchmark calls a row several
+    // times while it finds the number of iterations: the set made for the first call is kept for
+    // the next ones of the same row (a row's set is built once, not once per call).
+    Chains& chainsFor (double rate, int announced, int block, int count)
+    {
+        static Chains chains;
+        const std::array<int, 4> key { (int) rate, announced, block, count };
+
+        if (chains.key == key && ! chains.instances.empty())
+            return chains;
+
+        chains.instances.clear();
+        chains.instances.resize ((size_t) count);
+        chains.key = key;
+        chains.next = 0;
         const auto sourceBlocks = juce::jmax (1, (int) rate / block);
-        std::vector<Instance> instances ((size_t) count);
 
         for (int i = 0; i < count; ++i)
         {
-            auto& instance = instances[(size_t) i];
+            auto& instance = chains.instances[(size_t) i];
             instance.processor = BenchmarkChain::makeChain (rate, block, announced);
             instance.source.setSize (1, sourceBlocks * block);
             instance.buffer.setSize (2, block);
@@ -37,12 +55,20 @@ namespace
                                             rate, 0.3f, phase);
         }
 
+        return chains;
+    }
+
+    // Each iteration runs one block through every instance in turn.
+    void runChains (benchmark::State& state, double rate, int announced, int block, int count)
+    {
+        auto& chains = chainsFor (rate, announced, block, count);
+        const auto sourceBlocks = chains.instances.front().source.getNumSamples() / block;
+        auto& next = chains.next;
         juce::MidiBuffer midi;
-        int next = 0;
 
         for (auto _ : state)
         {
-            for (auto& instance : instances)
+            for (auto& instance : chains.instances)
             {
                 for (int c = 0; c < 2; ++c)
                     instance.buffer.copyFrom (c, 0, instance.source, 0, next * block, block);
@@ -91,8 +117,7 @@ namespace
     }
 }
 
-BENCHMARK (blockSize)->RangeMultiplier (2)->Range (1, 4096)->Unit (benchmark::kMicrosecond)->MinTime (0.3);
-BENCHMARK (sampleRate)->Arg (44100)->Arg (48000)->Arg (88200)->Arg (96000)->Arg (176400)->Arg (192000)
-    ->Unit (benchmark::kMicrosecond)->MinTime (0.3);
-BENCHMARK (instances)->RangeMultiplier (2)->Range (1, 32)->Unit (benchmark::kMicrosecond)->MinTime (0.3);
-BENCHMARK (announced)->Apply (announcedArguments)->Unit (benchmark::kMicrosecond)->MinTime (0.3);
+BENCHMARK (blockSize)->RangeMultiplier (2)->Range (1, 4096)->Unit (benchmark::kMicrosecond);
+BENCHMARK (sampleRate)->Arg (44100)->Arg (48000)->Arg (88200)->Arg (96000)->Arg (176400)->Arg (192000)->Unit (benchmark::kMicrosecond);
+BENCHMARK (instances)->RangeMultiplier (2)->Range (1, 32)->Unit (benchmark::kMicrosecond);
+BENCHMARK (announced)->Apply (announcedArguments)->Unit (benchmark::kMicrosecond);
