@@ -58,6 +58,19 @@ namespace
         return chains;
     }
 
+    // One block through every instance in turn: a symbol of its own, so a profiler can collect the
+    // timed blocks alone (callgrind --toggle-collect=processRound*).
+    [[gnu::noinline]] void processRound (Chains& chains, int block, juce::MidiBuffer& midi)
+    {
+        for (auto& instance : chains.instances)
+        {
+            for (int c = 0; c < 2; ++c)
+                instance.buffer.copyFrom (c, 0, instance.source, 0, chains.next * block, block);
+            instance.processor->processBlock (instance.buffer, midi);
+            benchmark::DoNotOptimize (instance.buffer.getReadPointer (0));
+        }
+    }
+
     // Each iteration runs one block through every instance in turn.
     void runChains (benchmark::State& state, double rate, int announced, int block, int count)
     {
@@ -68,13 +81,7 @@ namespace
 
         for (auto _ : state)
         {
-            for (auto& instance : chains.instances)
-            {
-                for (int c = 0; c < 2; ++c)
-                    instance.buffer.copyFrom (c, 0, instance.source, 0, next * block, block);
-                instance.processor->processBlock (instance.buffer, midi);
-                benchmark::DoNotOptimize (instance.buffer.getReadPointer (0));
-            }
+            processRound (chains, block, midi);
             next = (next + 1) % sourceBlocks;
         }
 
