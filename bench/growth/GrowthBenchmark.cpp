@@ -20,11 +20,16 @@ namespace
         juce::AudioBuffer<float> buffer;
     };
 
-    struct Chains
+    // Deleted by JUCE's shutdown, while the message manager still stands.
+    struct Chains : juce::DeletedAtShutdown
     {
+        Chains() = default;
+
         std::array<int, 4> key {};   // rate, announced, block, count
         std::vector<Instance> instances;
         int next = 0;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Chains)
     };
 
     // `count` processors, each with its own input and buffer. Google Benchmark calls a row several
@@ -32,7 +37,7 @@ namespace
     // the next ones of the same row (a row's set is built once, not once per call).
     Chains& chainsFor (double rate, int announced, int block, int count)
     {
-        static Chains chains;
+        static auto& chains = *new Chains();
         const std::array<int, 4> key { (int) rate, announced, block, count };
 
         if (chains.key == key && ! chains.instances.empty())

@@ -129,13 +129,18 @@ namespace
     // The switches and the master as the plug-in stands, for the record of "as it comes".
     juce::String describeSwitches (juce::AudioPluginInstance& plugin)
     {
+        struct Shown { const char* parameter; const char* label; };
         juce::StringArray parts;
-        for (auto* name : { "FX", "NG on", "OD on", "Delay On", "Reverb On" })
-            if (auto* parameter = findParameter (plugin, name))
-                parts.add (juce::String (name) + (parameter->getValue() > 0.5f ? " on" : " off"));
+
+        for (const auto& shown : { Shown { "FX", "fx" }, Shown { "NG on", "noise gate" }, Shown { "OD on", "overdrive" },
+                                   Shown { "Delay On", "delay" }, Shown { "Reverb On", "reverb" } })
+            if (auto* parameter = findParameter (plugin, shown.parameter))
+                parts.add (juce::String (shown.label) + (parameter->getValue() > 0.5f ? " on" : " off"));
+
         if (auto* master = findParameter (plugin, "Master"))
-            parts.add ("Master " + juce::String (master->getValue(), 2));
-        return parts.joinIntoString (" ");
+            parts.add ("master " + juce::String (master->getValue(), 2));
+
+        return parts.joinIntoString ("; ");
     }
 
     struct Subject
