@@ -17,11 +17,9 @@ namespace
         buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
     }
 
-    void fullChain (benchmark::State& state)
+    void runChain (benchmark::State& state, double rate, int block, int announced)
     {
-        const auto rate = (double) state.range (0);
-        const auto block = (int) state.range (1);
-        auto processor = makeChain (rate, block);
+        auto processor = makeChain (rate, block, announced);
 
         juce::AudioBuffer<float> buffer (2, block);
         juce::MidiBuffer midi;
@@ -44,6 +42,18 @@ namespace
         }
 
         state.counters["realtime"] = benchmark::Counter ((double) block / rate, benchmark::Counter::kIsIterationInvariantRate);
+    }
+
+    void fullChain (benchmark::State& state)
+    {
+        runChain (state, (double) state.range (0), (int) state.range (1), 0);
+    }
+
+    // Prepared for blocks of <announced> samples, run in blocks of <running> (48000 Hz): a host
+    // that announces its largest block and then sends shorter ones.
+    void announcedChain (benchmark::State& state)
+    {
+        runChain (state, 48000.0, (int) state.range (1), (int) state.range (0));
     }
 
     // Silence right after a loud burst: denormals must not slow the tails down.
@@ -75,4 +85,17 @@ namespace
 }
 
 BENCHMARK (fullChain)->ArgsProduct ({ { 44100, 48000, 96000 }, { 32, 64, 256, 1024 } })->Unit (benchmark::kMicrosecond)->MinTime (1.0);
+// Announced equal to running, 1024, 4096 and 8192.
+BENCHMARK (announcedChain)->Apply ([] (benchmark::internal::Benchmark* b)
+                          {
+                              for (auto running : { 32, 256, 1024 })
+                              {
+                                  b->Args ({ running, running });
+
+                                  for (auto announced : { 1024, 4096, 8192 })
+                                      if (announced > running)
+                                          b->Args ({ announced, running });
+                              }
+                          })
+                          ->Unit (benchmark::kMicrosecond)->MinTime (1.0);
 BENCHMARK (silenceAfterBurst)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond)->MinTime (1.0);

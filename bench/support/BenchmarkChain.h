@@ -15,16 +15,21 @@ namespace BenchmarkChain
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
 
-    inline std::unique_ptr<TorvoAudioProcessor> makeChain (double rate, int block)
+    // Prepared for blocks of `announced` samples (0: `block`), then run and settled in blocks of
+    // `block`, as a host that announces a larger block than it sends.
+    inline std::unique_ptr<TorvoAudioProcessor> makeChain (double rate, int block, int announced = 0)
     {
+        if (announced <= 0)
+            announced = block;
+
         auto processor = std::make_unique<TorvoAudioProcessor>();
         for (auto* id : { "effects_ng_on", "effects_od_on", "effects_dly_on", "effects_reverb_on" })
             setParameter (*processor, id, 1.0f);
         setParameter (*processor, "master", 0.8f);
         setParameter (*processor, "effects_ng_threshold", 0.2f);
 
-        processor->setRateAndBufferSizeDetails (rate, block);
-        processor->prepareToPlay (rate, block);
+        processor->setRateAndBufferSizeDetails (rate, announced);
+        processor->prepareToPlay (rate, announced);
 
         // Let the impulse responses load and the amp stage fade in: a second at least, then until
         // every stage has settled (no cross-fade left to time), for at most ten seconds of audio.
