@@ -1,8 +1,8 @@
 #include "RealFft.h"
 #include "SimdSwitches.h"
+#include "VectorLanes.h"
 
 #include <cmath>
-#include <cstring>
 
 #if TORVO_SSE2
  #include <emmintrin.h>
@@ -34,21 +34,7 @@ namespace
 #endif
 
 #if TORVO_VECTOR_TYPES
-    typedef float Lanes4 __attribute__ ((vector_size (16)));
-    typedef float Lanes8 __attribute__ ((vector_size (32)));
-
-    // By reference: 32-byte vectors passed by value would change the ABI of a function without AVX.
-    template <typename Lanes>
-    __attribute__ ((always_inline)) inline void loadLanes (Lanes& v, const float* data) noexcept
-    {
-        std::memcpy (&v, data, sizeof (v));
-    }
-
-    template <typename Lanes>
-    __attribute__ ((always_inline)) inline void storeLanes (float* data, const Lanes& v) noexcept
-    {
-        std::memcpy (data, &v, sizeof (v));
-    }
+    using namespace VectorLanes;
 
     // The butterflies of the four stage kinds at j, Lanes wide: the plain loops below, lane by lane,
     // in the same order of operations.
@@ -64,105 +50,114 @@ namespace
         const float* w3i = nullptr;
     };
 
-    // Radix-2 decimation in frequency: a, b at j, j + span.
+    // The two inputs of a radix-2 butterfly at j and j + span, and the twiddle at j.
+    template <typename Lanes>
+    struct Radix2
+    {
+        Lanes xr, xi, yr, yi, wr, wi;
+        float* re;
+        float* im;
+        int span;
+
+        __attribute__ ((always_inline)) Radix2 (const Stage& s, int group, int spanToUse, int j) noexcept
+            : re (s.re + group + j), im (s.im + group + j), span (spanToUse)
+        {
+            loadLanes (xr, re); loadLanes (xi, im);
+            loadLanes (yr, re + span); loadLanes (yi, im + span);
+            loadLanes (wr, s.w1r + j); loadLanes (wi, s.w1i + j);
+        }
+
+        __attribute__ ((always_inline)) void store (const Lanes& ar, const Lanes& ai, const Lanes& br, const Lanes& bi) noexcept
+        {
+            storeLanes (re, ar); storeLanes (im, ai);
+            storeLanes (re + span, br); storeLanes (im + span, bi);
+        }
+    };
+
+    // Radix-2 decimation in frequency.
     template <typename Lanes>
     __attribute__ ((always_inline)) inline void forwardButterfly (const Stage& s, int group, int span, int j) noexcept
     {
-        auto* ar = s.re + group;
-        auto* ai = s.im + group;
-        Lanes xr, xi, yr, yi, wr, wi;
-        loadLanes (xr, ar + j); loadLanes (xi, ai + j);
-        loadLanes (yr, ar + span + j); loadLanes (yi, ai + span + j);
-        loadLanes (wr, s.w1r + j); loadLanes (wi, s.w1i + j);
-        const auto dr = xr - yr, di = xi - yi;
-        storeLanes (ar + j, xr + yr);
-        storeLanes (ai + j, xi + yi);
-        storeLanes (ar + span + j, dr * wr - di * wi);
-        storeLanes (ai + span + j, dr * wi + di * wr);
+        Radix2<Lanes> a (s, group, span, j);
+        const auto dr = a.xr - a.yr, di = a.xi - a.yi;
+        a.store (a.xr + a.yr, a.xi + a.yi, dr * a.wr - di * a.wi, dr * a.wi + di * a.wr);
     }
 
     // Radix-2 decimation in time, conjugate twiddles.
     template <typename Lanes>
     __attribute__ ((always_inline)) inline void inverseButterfly (const Stage& s, int group, int span, int j) noexcept
     {
-        auto* ar = s.re + group;
-        auto* ai = s.im + group;
-        Lanes xr, xi, yr, yi, wr, wi;
-        loadLanes (xr, ar + j); loadLanes (xi, ai + j);
-        loadLanes (yr, ar + span + j); loadLanes (yi, ai + span + j);
-        loadLanes (wr, s.w1r + j); loadLanes (wi, s.w1i + j);
-        const auto vr = yr * wr + yi * wi;
-        const auto vi = yi * wr - yr * wi;
-        storeLanes (ar + j, xr + vr);
-        storeLanes (ai + j, xi + vi);
-        storeLanes (ar + span + j, xr - vr);
-        storeLanes (ai + span + j, xi - vi);
+        Radix2<Lanes> a (s, group, span, j);
+        const auto vr = a.yr * a.wr + a.yi * a.wi;
+        const auto vi = a.yi * a.wr - a.yr * a.wi;
+        a.store (a.xr + vr, a.xi + vi, a.xr - vr, a.xi - vi);
     }
 
-    // Two decimation-in-frequency stages at once: a0..a3 at j, j + span / 2, j + span, j + 3 span / 2.
+    // The four inputs of a radix-4 butterfly at j, j + span / 2, j + span, j + 3 span / 2 (k = 0..3),
+    // and the twiddles v1 (W), v2 (W^2) and v3 (W^3) at j.
+    template <typename Lanes>
+    struct Radix4
+    {
+        Lanes r[4], i[4], v1r, v1i, v2r, v2i, v3r, v3i;
+        float* re;
+        float* im;
+        int quarter;
+
+        __attribute__ ((always_inline)) Radix4 (const Stage& s, int group, int span, int j) noexcept
+            : re (s.re + group + j), im (s.im + group + j), quarter (span / 2)
+        {
+            for (int k = 0; k < 4; ++k)
+            {
+                loadLanes (r[k], re + k * quarter);
+                loadLanes (i[k], im + k * quarter);
+            }
+
+            loadLanes (v1r, s.w1r + j); loadLanes (v1i, s.w1i + j);
+            loadLanes (v2r, s.w2r + j); loadLanes (v2i, s.w2i + j);
+            loadLanes (v3r, s.w3r + j); loadLanes (v3i, s.w3i + j);
+        }
+
+        __attribute__ ((always_inline)) void store (int k, const Lanes& real, const Lanes& imag) noexcept
+        {
+            storeLanes (re + k * quarter, real);
+            storeLanes (im + k * quarter, imag);
+        }
+    };
+
+    // Two decimation-in-frequency stages at once.
     template <typename Lanes>
     __attribute__ ((always_inline)) inline void forwardButterflyPair (const Stage& s, int group, int span, int j) noexcept
     {
-        const auto quarter = span / 2;
-        auto* r0 = s.re + group;
-        auto* i0 = s.im + group;
-        Lanes a0r, a0i, a1r, a1i, a2r, a2i, a3r, a3i, v1r, v1i, v2r, v2i, v3r, v3i;
-        loadLanes (a0r, r0 + j); loadLanes (a0i, i0 + j);
-        loadLanes (a1r, r0 + j + quarter); loadLanes (a1i, i0 + j + quarter);
-        loadLanes (a2r, r0 + j + span); loadLanes (a2i, i0 + j + span);
-        loadLanes (a3r, r0 + j + span + quarter); loadLanes (a3i, i0 + j + span + quarter);
-
-        const auto s02r = a0r + a2r, s02i = a0i + a2i, d02r = a0r - a2r, d02i = a0i - a2i;
-        const auto s13r = a1r + a3r, s13i = a1i + a3i, d13r = a1r - a3r, d13i = a1i - a3i;
+        Radix4<Lanes> a (s, group, span, j);
+        const auto s02r = a.r[0] + a.r[2], s02i = a.i[0] + a.i[2], d02r = a.r[0] - a.r[2], d02i = a.i[0] - a.i[2];
+        const auto s13r = a.r[1] + a.r[3], s13i = a.i[1] + a.i[3], d13r = a.r[1] - a.r[3], d13i = a.i[1] - a.i[3];
         const auto br = s02r - s13r, bi = s02i - s13i;
         const auto er = d02r + d13i, ei = d02i - d13r;   // d02 - i d13
         const auto fr = d02r - d13i, fi = d02i + d13r;   // d02 + i d13
 
-        loadLanes (v1r, s.w1r + j); loadLanes (v1i, s.w1i + j);
-        loadLanes (v2r, s.w2r + j); loadLanes (v2i, s.w2i + j);
-        loadLanes (v3r, s.w3r + j); loadLanes (v3i, s.w3i + j);
-
-        storeLanes (r0 + j, s02r + s13r);
-        storeLanes (i0 + j, s02i + s13i);
-        storeLanes (r0 + j + quarter, br * v2r - bi * v2i);
-        storeLanes (i0 + j + quarter, br * v2i + bi * v2r);
-        storeLanes (r0 + j + span, er * v1r - ei * v1i);
-        storeLanes (i0 + j + span, er * v1i + ei * v1r);
-        storeLanes (r0 + j + span + quarter, fr * v3r - fi * v3i);
-        storeLanes (i0 + j + span + quarter, fr * v3i + fi * v3r);
+        a.store (0, s02r + s13r, s02i + s13i);
+        a.store (1, br * a.v2r - bi * a.v2i, br * a.v2i + bi * a.v2r);
+        a.store (2, er * a.v1r - ei * a.v1i, er * a.v1i + ei * a.v1r);
+        a.store (3, fr * a.v3r - fi * a.v3i, fr * a.v3i + fi * a.v3r);
     }
 
     // The inverse of forwardButterflyPair.
     template <typename Lanes>
     __attribute__ ((always_inline)) inline void inverseButterflyPair (const Stage& s, int group, int span, int j) noexcept
     {
-        const auto quarter = span / 2;
-        auto* r0 = s.re + group;
-        auto* i0 = s.im + group;
-        Lanes a0r, a0i, a1r, a1i, a2r, a2i, a3r, a3i, v1r, v1i, v2r, v2i, v3r, v3i;
-        loadLanes (a0r, r0 + j); loadLanes (a0i, i0 + j);
-        loadLanes (a1r, r0 + j + quarter); loadLanes (a1i, i0 + j + quarter);
-        loadLanes (a2r, r0 + j + span); loadLanes (a2i, i0 + j + span);
-        loadLanes (a3r, r0 + j + span + quarter); loadLanes (a3i, i0 + j + span + quarter);
-        loadLanes (v1r, s.w1r + j); loadLanes (v1i, s.w1i + j);
-        loadLanes (v2r, s.w2r + j); loadLanes (v2i, s.w2i + j);
-        loadLanes (v3r, s.w3r + j); loadLanes (v3i, s.w3i + j);
+        Radix4<Lanes> a (s, group, span, j);
 
         // a x conj (w)
-        const auto p1r = a1r * v2r + a1i * v2i, p1i = a1i * v2r - a1r * v2i;
-        const auto p2r = a2r * v1r + a2i * v1i, p2i = a2i * v1r - a2r * v1i;
-        const auto p3r = a3r * v3r + a3i * v3i, p3i = a3i * v3r - a3r * v3i;
-        const auto sr = a0r + p1r, si = a0i + p1i, dr = a0r - p1r, di = a0i - p1i;
+        const auto p1r = a.r[1] * a.v2r + a.i[1] * a.v2i, p1i = a.i[1] * a.v2r - a.r[1] * a.v2i;
+        const auto p2r = a.r[2] * a.v1r + a.i[2] * a.v1i, p2i = a.i[2] * a.v1r - a.r[2] * a.v1i;
+        const auto p3r = a.r[3] * a.v3r + a.i[3] * a.v3i, p3i = a.i[3] * a.v3r - a.r[3] * a.v3i;
+        const auto sr = a.r[0] + p1r, si = a.i[0] + p1i, dr = a.r[0] - p1r, di = a.i[0] - p1i;
         const auto qr = p2r + p3r, qi = p2i + p3i, tr = p2r - p3r, ti = p2i - p3i;
 
-        storeLanes (r0 + j, sr + qr);
-        storeLanes (i0 + j, si + qi);
-        storeLanes (r0 + j + span, sr - qr);
-        storeLanes (i0 + j + span, si - qi);
-        storeLanes (r0 + j + quarter, dr - ti);            // d + i t
-        storeLanes (i0 + j + quarter, di + tr);
-        storeLanes (r0 + j + span + quarter, dr + ti);     // d - i t
-        storeLanes (i0 + j + span + quarter, di - tr);
+        a.store (0, sr + qr, si + qi);
+        a.store (2, sr - qr, si - qi);
+        a.store (1, dr - ti, di + tr);     // d + i t
+        a.store (3, dr + ti, di - tr);     // d - i t
     }
 
     enum class StageKind { forward, inverse, forwardPair, inversePair };
