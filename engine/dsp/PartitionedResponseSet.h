@@ -33,12 +33,9 @@ public:
 
     int getLength() const noexcept            { return length; }
     double getSampleRate() const noexcept     { return sampleRate; }
-    int getNumLayouts() const noexcept        { return (int) members.size(); }
 
-    // The layout that gives the output now, and the one running beside it (none: -1).
+    // The layout that gives the output now.
     const Choice& getRunningChoice() const noexcept   { return members[(size_t) running].choice; }
-    int getRunningIndex() const noexcept      { return running; }
-    int getWarmingIndex() const noexcept      { return warming; }
 
     // Which response of its convolution this was built from: rebuilds of one response share it.
     void setSourceId (std::uint64_t id) noexcept  { sourceId = id; }

@@ -106,11 +106,10 @@ namespace
         __attribute__ ((always_inline)) Radix4 (const Stage& s, int group, int span, int j) noexcept
             : re (s.re + group + j), im (s.im + group + j), quarter (span / 2)
         {
-            for (int k = 0; k < 4; ++k)
-            {
-                loadLanes (r[k], re + k * quarter);
-                loadLanes (i[k], im + k * quarter);
-            }
+            loadLanes (r[0], re);                 loadLanes (i[0], im);
+            loadLanes (r[1], re + quarter);       loadLanes (i[1], im + quarter);
+            loadLanes (r[2], re + 2 * quarter);   loadLanes (i[2], im + 2 * quarter);
+            loadLanes (r[3], re + 3 * quarter);   loadLanes (i[3], im + 3 * quarter);
 
             loadLanes (v1r, s.w1r + j); loadLanes (v1i, s.w1i + j);
             loadLanes (v2r, s.w2r + j); loadLanes (v2i, s.w2i + j);
