@@ -243,14 +243,17 @@ void TorvoMonoAudioGraph::processChain (juce::AudioBuffer<float>& buffer, juce::
     do
     {
         const auto count = juce::jmin (chainBlockSize, numSamples - start);
+        juce::AudioBuffer<float> piece (channels, 1, start, count);
 
         for (const auto& link : links)
         {
-            // Each stage gets a buffer of its own, so one stage's clear() does not mark the
-            // block clear for the next.
-            juce::AudioBuffer<float> piece (channels, 1, start, count);
+            // Each stage gets the piece as a buffer of its own would be: one stage's clear()
+            // does not mark the block clear for the next.
+            piece.setNotClear();
             auto& processor = *link.processor;
-            stageMidi.clear();
+
+            if (! stageMidi.isEmpty())
+                stageMidi.clear();
 
             if (processor.isSuspended())
                 piece.clear();
