@@ -27,6 +27,9 @@ float ClipLed::peakToLevel (float peak) noexcept
 
 void ClipLed::timerCallback()
 {
+    if (onTick != nullptr)
+        onTick();
+
     auto* meter = source.get();
 
     if (meter == nullptr || ! meter->checkNewDataFlag() || meter->getNumChannels() < 1)

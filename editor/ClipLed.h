@@ -4,6 +4,8 @@
 
 #include <LevelMeterSource.h>
 
+#include <functional>
+
 // The input clip LED: flashes and fades out whenever the measured input went above -6 dBFS.
 class ClipLed : public OnOffLed,
                 private juce::Timer
@@ -21,6 +23,10 @@ public:
     static bool lightsLed (float level) noexcept   { return level > -6.0f; }
 
     const juce::ComponentAnimator& getAnimator() const noexcept { return animator; }
+
+    // Runs after every look at the meter (message thread, ten times a second), so an owner can
+    // look in the same tick at what else the audio side may have moved.
+    std::function<void()> onTick;
 
 private:
     juce::ComponentAnimator animator;

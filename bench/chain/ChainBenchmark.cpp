@@ -17,11 +17,9 @@ namespace
         buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
     }
 
-    void fullChain (benchmark::State& state)
+    void runChain (benchmark::State& state, double rate, int block, int announced)
     {
-        const auto rate = (double) state.range (0);
-        const auto block = (int) state.range (1);
-        auto processor = makeChain (rate, block);
+        auto processor = makeChain (rate, block, announced);
 
         juce::AudioBuffer<float> buffer (2, block);
         juce::MidiBuffer midi;
@@ -44,6 +42,11 @@ namespace
         }
 
         state.counters["realtime"] = benchmark::Counter ((double) block / rate, benchmark::Counter::kIsIterationInvariantRate);
+    }
+
+    void fullChain (benchmark::State& state)
+    {
+        runChain (state, (double) state.range (0), (int) state.range (1), 0);
     }
 
     // Silence right after a loud burst: denormals must not slow the tails down.

@@ -183,24 +183,54 @@ namespace
         });
     }
 
-    void partitionedConvolution (benchmark::State& state)
+    void runPartitionedConvolution (benchmark::State& state, int length, int block, int announced)
     {
-        const auto length = (int) state.range (0);
-        const auto block = (int) state.range (1);
         PartitionedConvolution convolution;
         convolution.setImpulseResponse (benchResponse (length));
-        convolution.prepare (defaultRate, block);
-        const auto layout = PartitionedConvolution::choosePartitions (block, length);
+        convolution.prepare (defaultRate, announced);
+
+        // A second of blocks first, as the chain settles: the layout follows the blocks that come.
+        std::vector<float> warmUp ((size_t) block, 0.0f);
+        for (int i = 0; i < (int) defaultRate / block + 1; ++i)
+            convolution.process (warmUp.data(), warmUp.data(), block);
+
+        runMono (state, block, 1, [&] (juce::AudioBuffer<float>& buffer)
+        {
+            convolution.process (buffer.getReadPointer (0), buffer.getWritePointer (0), buffer.getNumSamples());
+        });
+
+        const auto layout = convolution.getRunningLayout();
         std::string label = "head " + std::to_string (layout.head);
 
         for (auto size : layout.tails)
             label += (size == layout.tails.front() ? ", tails " : " ") + std::to_string (size);
 
         state.SetLabel (label);
-        runMono (state, block, 1, [&] (juce::AudioBuffer<float>& buffer)
-        {
-            convolution.process (buffer.getReadPointer (0), buffer.getWritePointer (0), buffer.getNumSamples());
-        });
+    }
+
+    void partitionedConvolution (benchmark::State& state)
+    {
+        runPartitionedConvolution (state, (int) state.range (0), (int) state.range (1), (int) state.range (1));
+    }
+
+    // Prepared for blocks of <announced> samples, run in blocks of <running>.
+    void announcedConvolution (benchmark::State& state)
+    {
+        runPartitionedConvolution (state, (int) state.range (0), (int) state.range (2), (int) state.range (1));
+    }
+
+    // Announced equal to running, 1024, 4096 and 8192, for blocks of 32, 256 and 1024.
+    void announcedBlocks (benchmark::internal::Benchmark* b)
+    {
+        for (auto length : { 2400, 24000 })
+            for (auto running : { 32, 256, 1024 })
+            {
+                b->Args ({ length, running, running });
+
+                for (auto announced : { 1024, 4096, 8192 })
+                    if (announced > running)
+                        b->Args ({ length, announced, running });
+            }
     }
 }
 
@@ -211,4 +241,5 @@ BENCHMARK (pedalStage)->ArgsProduct ({ { 0, 1 }, { 32, 256 }, { 48000, 96000 } }
 BENCHMARK (delay)->ArgsProduct ({ { 32, 256 }, { 48000, 96000 } })->Unit (benchmark::kMicrosecond)->MinTime (0.5);
 BENCHMARK (juceConvolution)->ArgsProduct ({ { 480, 2400, 24000 }, { 32, 256 } })->Unit (benchmark::kMicrosecond)->MinTime (0.5);
 BENCHMARK (partitionedConvolution)->ArgsProduct ({ { 480, 2400, 24000 }, { 32, 256 } })->Unit (benchmark::kMicrosecond)->MinTime (0.5);
+BENCHMARK (announcedConvolution)->Apply (announcedBlocks)->Unit (benchmark::kMicrosecond)->MinTime (0.5);
 BENCHMARK (reverb)->Arg (32)->Arg (256)->Unit (benchmark::kMicrosecond)->MinTime (0.5);

@@ -15,16 +15,21 @@ namespace BenchmarkChain
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
 
-    inline std::unique_ptr<TorvoAudioProcessor> makeChain (double rate, int block)
+    // Prepared for `announced` samples per block (the block size when 0), then run and settled
+    // in blocks of `block`.
+    inline std::unique_ptr<TorvoAudioProcessor> makeChain (double rate, int block, int announced = 0)
     {
+        if (announced <= 0)
+            announced = block;
+
         auto processor = std::make_unique<TorvoAudioProcessor>();
         for (auto* id : { "effects_ng_on", "effects_od_on", "effects_dly_on", "effects_reverb_on" })
             setParameter (*processor, id, 1.0f);
         setParameter (*processor, "master", 0.8f);
         setParameter (*processor, "effects_ng_threshold", 0.2f);
 
-        processor->setRateAndBufferSizeDetails (rate, block);
-        processor->prepareToPlay (rate, block);
+        processor->setRateAndBufferSizeDetails (rate, announced);
+        processor->prepareToPlay (rate, announced);
 
         // Let the impulse responses load and the amp stage fade in: a second at least, then until
         // every stage has settled (no cross-fade left to time), for at most ten seconds of audio.
@@ -35,7 +40,7 @@ namespace BenchmarkChain
         {
             buffer.clear();
             processor->processBlock (buffer, midi);
-            if (i % 16 == 0)
+            if (i % juce::jmax (1, 4096 / block) == 0)   // every 4096 samples or so
                 juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
         }
         return processor;

@@ -20,6 +20,11 @@ AmpButtonBar::AmpButtonBar (TorvoAudioProcessor& processorToUse, juce::AudioProc
     addAndMakeVisible (clipLed);
     clipLed.setVisible (false);
 
+    // A host may move the switch from its audio thread, where nothing may post a message: the
+    // message thread looks for a new position in the tick it looks at the meter in, so an idle
+    // panel wakes for nothing else.
+    clipLed.onTick = [this] { cabinetSwitch.repaintIfMoved(); };
+
     controls.fxSwitch.setWantsKeyboardFocus (false);
 }
 
@@ -86,6 +91,9 @@ void AmpButtonBar::threeWaySwitchChanged (ThreeWayIRFileSwitch* changedSwitch)
 
 void AmpButtonBar::parameterChanged (const juce::String&, float newValue)
 {
-    // Any thread: only the switch's position is stored.
+    // Any thread: only the switch's position is stored; on the message thread it shows at once.
     cabinetSwitch.setState (CabinetPosition::of (newValue), false);
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        cabinetSwitch.repaintIfMoved();
 }

@@ -22,16 +22,9 @@ ThreeWayIRFileSwitch::ThreeWayIRFileSwitch()
       middleImage (makeDrawable ("quon_3way_middle_40px.png"))
 {
     setSize (90, 60);
-
-    // A host may move the switch from its audio thread, where nothing may post a message: the
-    // message thread looks for a new position instead.
-    startTimerHz (30);
 }
 
-ThreeWayIRFileSwitch::~ThreeWayIRFileSwitch()
-{
-    stopTimer();
-}
+ThreeWayIRFileSwitch::~ThreeWayIRFileSwitch() = default;
 
 void ThreeWayIRFileSwitch::addListener (Listener* listener)
 {
@@ -58,7 +51,7 @@ void ThreeWayIRFileSwitch::setState (int newPosition, bool notify)
     }
 }
 
-void ThreeWayIRFileSwitch::timerCallback()
+void ThreeWayIRFileSwitch::repaintIfMoved()
 {
     if (position.load() != paintedPosition)
         repaint();

@@ -13,8 +13,7 @@
 // file for the amp's cabinet); a press on its right part chooses a file, and an accepted file
 // moves it to 1. It keeps its position and the file's path and tells its listeners; what that
 // means for the processor is the owner's business.
-class ThreeWayIRFileSwitch : public juce::Component,
-                             private juce::Timer
+class ThreeWayIRFileSwitch : public juce::Component
 {
 public:
     class Listener
@@ -39,8 +38,11 @@ public:
 
     // Stores the position; 1 is stored and told again even when the switch stands there (a new
     // file). Without notification it may be called from any thread (it only stores the position,
-    // which a timer on the message thread repaints); listeners are told on the message thread only.
+    // which repaintIfMoved shows); listeners are told on the message thread only.
     void setState (int newPosition, bool notify);
+
+    // Repaints when the position differs from the one painted last (message thread).
+    void repaintIfMoved();
     int getState() const noexcept { return position.load(); }
 
     // The last file that passed the checks.
@@ -52,7 +54,6 @@ public:
     juce::ApplicationProperties& getSettings() noexcept { return cabinetFileChooser.getSettings(); }
 
 private:
-    void timerCallback() override;
     void chooseCustomIrFile();
 
     juce::ListenerList<Listener> listeners;

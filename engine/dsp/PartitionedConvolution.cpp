@@ -101,12 +101,33 @@ PartitionedResponse::Layout PartitionedConvolution::choosePartitions (int blockS
     return best;
 }
 
-std::unique_ptr<PartitionedResponse> PartitionedConvolution::build (double rate, int blockSize) const
+std::vector<PartitionedResponseSet::Choice> PartitionedConvolution::chooseLayouts (int largestBlock, int length)
+{
+    largestBlock = juce::jmax (1, largestBlock);
+    std::vector<PartitionedResponseSet::Choice> choices;
+
+    for (auto block = 16;; block *= 2)
+    {
+        const auto last = block >= largestBlock;
+        const auto blockSize = last ? largestBlock : block;
+        auto layout = choosePartitions (blockSize, length);
+
+        if (! choices.empty() && choices.back().layout.head == layout.head && choices.back().layout.tails == layout.tails)
+            choices.back().blockSize = blockSize;
+        else
+            choices.push_back ({ blockSize, std::move (layout) });
+
+        if (last)
+            return choices;
+    }
+}
+
+std::unique_ptr<PartitionedResponseSet> PartitionedConvolution::build (double rate, int blockSize) const
 {
     const auto samples = ImpulseResponseLoader::prepareForRate (source, rate);
     const auto length = samples.getNumSamples();
-    auto response = std::make_unique<PartitionedResponse> (samples.getReadPointer (0), length,
-                                                           choosePartitions (blockSize, length), rate);
+    auto response = std::make_unique<PartitionedResponseSet> (samples.getReadPointer (0), length,
+                                                              chooseLayouts (blockSize, length), rate);
     response->setSourceId (sourceId);
     return response;
 }
@@ -177,7 +198,7 @@ bool PartitionedConvolution::keep (const ImpulseResponseLoader::Response& respon
     return true;
 }
 
-void PartitionedConvolution::post (std::unique_ptr<PartitionedResponse> response)
+void PartitionedConvolution::post (std::unique_ptr<PartitionedResponseSet> response)
 {
     handedOverLength = response->getLength();
 
@@ -196,7 +217,7 @@ void PartitionedConvolution::collectRetired()
     }
 }
 
-bool PartitionedConvolution::retire (PartitionedResponse* response) noexcept
+bool PartitionedConvolution::retire (PartitionedResponseSet* response) noexcept
 {
     if (response == nullptr)
         return true;
@@ -253,7 +274,7 @@ void PartitionedConvolution::takePending() noexcept
     // An equal response waits for the cross-fade that runs, unless a later one came meanwhile.
     if (fading || previous != nullptr)
     {
-        PartitionedResponse* none = nullptr;
+        PartitionedResponseSet* none = nullptr;
 
         if (! pending.compare_exchange_strong (none, next, std::memory_order_acq_rel))
             retire (next);
@@ -265,6 +286,11 @@ void PartitionedConvolution::takePending() noexcept
     current = next;
     fading = true;
     fadeRemaining = fadeSteps;
+}
+
+PartitionedResponse::Layout PartitionedConvolution::getRunningLayout() const
+{
+    return current != nullptr ? current->getRunningChoice().layout : PartitionedResponse::Layout { 0, {} };
 }
 
 void PartitionedConvolution::reset() noexcept

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ImpulseResponseLoader.h"
-#include "PartitionedResponse.h"
+#include "PartitionedResponseSet.h"
 
 #include <array>
 #include <atomic>
@@ -13,8 +13,9 @@
 // Mono zero-latency convolution for the audio thread. A loaded response is resampled, normalised
 // and partitioned on the loading thread and handed to the audio thread without a lock; the audio
 // thread cross-fades from the previous response over 50 ms (linear), as JUCE's convolution does,
-// and hands the old one back to be freed off the audio thread. Without a response the signal
-// passes unchanged.
+// and hands the old one back to be freed off the audio thread. Each response is built in the
+// partitions for every block size up to the prepared one and runs in those that suit the blocks
+// that come (PartitionedResponseSet). Without a response the signal passes unchanged.
 //
 // Threads: prepare, loadImpulseResponse, requestReset and the destructor off the audio thread
 // (prepare never while process runs); process and reset on the audio thread.
@@ -63,10 +64,18 @@ public:
     // The length in samples at the processing rate of the response last handed over (0: none).
     int getResponseLength() const noexcept { return handedOverLength.load (std::memory_order_acquire); }
 
+    // The layout that runs now (while process does not run; empty without a response).
+    PartitionedResponse::Layout getRunningLayout() const;
+
     // The partitions that suit a response of `length` samples run in blocks of `blockSize`: a
     // head of at least the block size (rounded up to a power of two), and longer tails for long
     // responses, by a rough count of instructions per sample.
     static PartitionedResponse::Layout choosePartitions (int blockSize, int length);
+
+    // The layouts a response is built in for blocks up to `largestBlock`: one per power of two
+    // from 16, the largest for `largestBlock` itself, each only where it differs from the one
+    // before.
+    static std::vector<PartitionedResponseSet::Choice> chooseLayouts (int largestBlock, int length);
 
     // The head's partition size of choosePartitions.
     static int choosePartitionSize (int blockSize, int length)   { return choosePartitions (blockSize, length).head; }
@@ -75,11 +84,11 @@ public:
 
 private:
     bool keep (const ImpulseResponseLoader::Response& response, bool handOver, const std::function<bool()>& stillWanted);
-    std::unique_ptr<PartitionedResponse> build (double rate, int blockSize) const;
-    void post (std::unique_ptr<PartitionedResponse> response);
+    std::unique_ptr<PartitionedResponseSet> build (double rate, int blockSize) const;
+    void post (std::unique_ptr<PartitionedResponseSet> response);
     void collectRetired();
     void dropResponses();   // only while nothing processes
-    bool retire (PartitionedResponse* response) noexcept;
+    bool retire (PartitionedResponseSet* response) noexcept;
     void takePending() noexcept;
     void processChunk (const float* in, float* out, int numSamples) noexcept;
 
@@ -91,17 +100,17 @@ private:
     int loadBlockSize = 0;
 
     // Hand-over: the newest response not yet taken, and the ones the audio thread is done with.
-    std::atomic<PartitionedResponse*> pending { nullptr };
+    std::atomic<PartitionedResponseSet*> pending { nullptr };
     static constexpr int retireCapacity = 8;
-    std::array<PartitionedResponse*, retireCapacity> retired {};
+    std::array<PartitionedResponseSet*, retireCapacity> retired {};
     std::atomic<int> retireWritten { 0 }, retireFreed { 0 };
     std::atomic<bool> resetRequested { false };
     std::atomic<double> preparedRate { 0.0 };
     std::atomic<int> handedOverLength { 0 };
 
     // Audio side.
-    PartitionedResponse* current = nullptr;
-    PartitionedResponse* previous = nullptr;   // fading out (none: the dry signal fades out)
+    PartitionedResponseSet* current = nullptr;
+    PartitionedResponseSet* previous = nullptr;   // fading out (none: the dry signal fades out)
     bool fading = false;
     bool newResponsesAtOnce = false;
     int fadeSteps = 1, fadeRemaining = 0;

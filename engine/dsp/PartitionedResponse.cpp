@@ -1,5 +1,6 @@
 #include "PartitionedResponse.h"
 #include "SimdSwitches.h"
+#include "VectorLanes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,21 +9,7 @@
 namespace
 {
 #if TORVO_VECTOR_TYPES
-    typedef float Lanes4 __attribute__ ((vector_size (16)));
-    typedef float Lanes8 __attribute__ ((vector_size (32)));
-
-    // By reference: 32-byte vectors passed by value would change the ABI of a function without AVX.
-    template <typename Lanes>
-    __attribute__ ((always_inline)) inline void loadLanes (Lanes& v, const float* data) noexcept
-    {
-        std::memcpy (&v, data, sizeof (v));
-    }
-
-    template <typename Lanes>
-    __attribute__ ((always_inline)) inline void storeLanes (float* data, const Lanes& v) noexcept
-    {
-        std::memcpy (data, &v, sizeof (v));
-    }
+    using namespace VectorLanes;
 
     // Two vectors of lanes per step: numSlots is a multiple of 16. Slot 0 holds DC and Nyquist,
     // whose products are xr hr and xi hi alone: the first step also sums those two in lane 0.
@@ -106,13 +93,6 @@ namespace
     {
         sumProductsIn<Lanes8> (s);
     }
-
-    // Read at load time, so the audio thread never meets a guarded static.
-    const bool hasAvx = []
-    {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx") != 0;
-    }();
 #endif
 }
 
@@ -307,7 +287,7 @@ void PartitionedResponse::sumProducts (const ProductSum& s) noexcept
     jassert (s.numSlots % 16 == 0 && s.xLast != nullptr && s.hLast != nullptr && s.dest != nullptr);
 
 #if TORVO_AVX_DISPATCH
-    if (hasAvx)
+    if (TorvoSimd::hasAvx)
     {
         sumProductsAvx (s);
         return;

@@ -1,5 +1,6 @@
 #include "RealFft.h"
 #include "SimdSwitches.h"
+#include "VectorLanes.h"
 
 #include <cmath>
 
@@ -30,6 +31,212 @@ namespace
                 _mm_storeu_ps (data + 4 * i, v[i]);
         }
     };
+#endif
+
+#if TORVO_VECTOR_TYPES
+    using namespace VectorLanes;
+
+    // The butterflies of the four stage kinds at j, Lanes wide: the plain loops below, lane by lane,
+    // in the same order of operations.
+    struct Stage
+    {
+        float* re;
+        float* im;
+        const float* w1r;
+        const float* w1i;
+        const float* w2r = nullptr;
+        const float* w2i = nullptr;
+        const float* w3r = nullptr;
+        const float* w3i = nullptr;
+    };
+
+    // The two inputs of a radix-2 butterfly at j and j + span, and the twiddle at j.
+    template <typename Lanes>
+    struct Radix2
+    {
+        Lanes xr, xi, yr, yi, wr, wi;
+        float* re;
+        float* im;
+        int span;
+
+        __attribute__ ((always_inline)) Radix2 (const Stage& s, int group, int spanToUse, int j) noexcept
+            : re (s.re + group + j), im (s.im + group + j), span (spanToUse)
+        {
+            loadLanes (xr, re); loadLanes (xi, im);
+            loadLanes (yr, re + span); loadLanes (yi, im + span);
+            loadLanes (wr, s.w1r + j); loadLanes (wi, s.w1i + j);
+        }
+
+        __attribute__ ((always_inline)) void store (const Lanes& ar, const Lanes& ai, const Lanes& br, const Lanes& bi) noexcept
+        {
+            storeLanes (re, ar); storeLanes (im, ai);
+            storeLanes (re + span, br); storeLanes (im + span, bi);
+        }
+    };
+
+    // Radix-2 decimation in frequency.
+    template <typename Lanes>
+    __attribute__ ((always_inline)) inline void forwardButterfly (const Stage& s, int group, int span, int j) noexcept
+    {
+        Radix2<Lanes> a (s, group, span, j);
+        const auto dr = a.xr - a.yr, di = a.xi - a.yi;
+        a.store (a.xr + a.yr, a.xi + a.yi, dr * a.wr - di * a.wi, dr * a.wi + di * a.wr);
+    }
+
+    // Radix-2 decimation in time, conjugate twiddles.
+    template <typename Lanes>
+    __attribute__ ((always_inline)) inline void inverseButterfly (const Stage& s, int group, int span, int j) noexcept
+    {
+        Radix2<Lanes> a (s, group, span, j);
+        const auto vr = a.yr * a.wr + a.yi * a.wi;
+        const auto vi = a.yi * a.wr - a.yr * a.wi;
+        a.store (a.xr + vr, a.xi + vi, a.xr - vr, a.xi - vi);
+    }
+
+    // The four inputs of a radix-4 butterfly at j, j + span / 2, j + span, j + 3 span / 2 (k = 0..3),
+    // and the twiddles v1 (W), v2 (W^2) and v3 (W^3) at j.
+    template <typename Lanes>
+    struct Radix4
+    {
+        Lanes r[4], i[4], v1r, v1i, v2r, v2i, v3r, v3i;
+        float* re;
+        float* im;
+        int quarter;
+
+        __attribute__ ((always_inline)) Radix4 (const Stage& s, int group, int span, int j) noexcept
+            : re (s.re + group + j), im (s.im + group + j), quarter (span / 2)
+        {
+            loadLanes (r[0], re);                 loadLanes (i[0], im);
+            loadLanes (r[1], re + quarter);       loadLanes (i[1], im + quarter);
+            loadLanes (r[2], re + 2 * quarter);   loadLanes (i[2], im + 2 * quarter);
+            loadLanes (r[3], re + 3 * quarter);   loadLanes (i[3], im + 3 * quarter);
+
+            loadLanes (v1r, s.w1r + j); loadLanes (v1i, s.w1i + j);
+            loadLanes (v2r, s.w2r + j); loadLanes (v2i, s.w2i + j);
+            loadLanes (v3r, s.w3r + j); loadLanes (v3i, s.w3i + j);
+        }
+
+        __attribute__ ((always_inline)) void store (int k, const Lanes& real, const Lanes& imag) noexcept
+        {
+            storeLanes (re + k * quarter, real);
+            storeLanes (im + k * quarter, imag);
+        }
+    };
+
+    // Two decimation-in-frequency stages at once.
+    template <typename Lanes>
+    __attribute__ ((always_inline)) inline void forwardButterflyPair (const Stage& s, int group, int span, int j) noexcept
+    {
+        Radix4<Lanes> a (s, group, span, j);
+        const auto s02r = a.r[0] + a.r[2], s02i = a.i[0] + a.i[2], d02r = a.r[0] - a.r[2], d02i = a.i[0] - a.i[2];
+        const auto s13r = a.r[1] + a.r[3], s13i = a.i[1] + a.i[3], d13r = a.r[1] - a.r[3], d13i = a.i[1] - a.i[3];
+        const auto br = s02r - s13r, bi = s02i - s13i;
+        const auto er = d02r + d13i, ei = d02i - d13r;   // d02 - i d13
+        const auto fr = d02r - d13i, fi = d02i + d13r;   // d02 + i d13
+
+        a.store (0, s02r + s13r, s02i + s13i);
+        a.store (1, br * a.v2r - bi * a.v2i, br * a.v2i + bi * a.v2r);
+        a.store (2, er * a.v1r - ei * a.v1i, er * a.v1i + ei * a.v1r);
+        a.store (3, fr * a.v3r - fi * a.v3i, fr * a.v3i + fi * a.v3r);
+    }
+
+    // The inverse of forwardButterflyPair.
+    template <typename Lanes>
+    __attribute__ ((always_inline)) inline void inverseButterflyPair (const Stage& s, int group, int span, int j) noexcept
+    {
+        Radix4<Lanes> a (s, group, span, j);
+
+        // a x conj (w)
+        const auto p1r = a.r[1] * a.v2r + a.i[1] * a.v2i, p1i = a.i[1] * a.v2r - a.r[1] * a.v2i;
+        const auto p2r = a.r[2] * a.v1r + a.i[2] * a.v1i, p2i = a.i[2] * a.v1r - a.r[2] * a.v1i;
+        const auto p3r = a.r[3] * a.v3r + a.i[3] * a.v3i, p3i = a.i[3] * a.v3r - a.r[3] * a.v3i;
+        const auto sr = a.r[0] + p1r, si = a.i[0] + p1i, dr = a.r[0] - p1r, di = a.i[0] - p1i;
+        const auto qr = p2r + p3r, qi = p2i + p3i, tr = p2r - p3r, ti = p2i - p3i;
+
+        a.store (0, sr + qr, si + qi);
+        a.store (2, sr - qr, si - qi);
+        a.store (1, dr - ti, di + tr);     // d + i t
+        a.store (3, dr + ti, di - tr);     // d - i t
+    }
+
+    enum class StageKind { forward, inverse, forwardPair, inversePair };
+
+    // Every group of 2 span in [begin, end): eight lanes at a time where Lanes is eight wide, the
+    // rest four at a time (a group has a multiple of 4 butterflies). No lambdas here: their calls
+    // would not take the AVX target of the caller.
+    template <typename Lanes, StageKind kind>
+    __attribute__ ((always_inline)) inline void runStageOf (const Stage& s, int span, int begin, int end) noexcept
+    {
+        constexpr int width = (int) (sizeof (Lanes) / sizeof (float));
+        constexpr bool pair = kind == StageKind::forwardPair || kind == StageKind::inversePair;
+        const auto count = pair ? span / 2 : span;
+
+        for (int group = begin; group < end; group += 2 * span)
+        {
+            int j = 0;
+
+            for (; j + width <= count; j += width)
+            {
+                if constexpr (kind == StageKind::forward)          forwardButterfly<Lanes> (s, group, span, j);
+                else if constexpr (kind == StageKind::inverse)     inverseButterfly<Lanes> (s, group, span, j);
+                else if constexpr (kind == StageKind::forwardPair) forwardButterflyPair<Lanes> (s, group, span, j);
+                else                                               inverseButterflyPair<Lanes> (s, group, span, j);
+            }
+
+            for (; j < count; j += 4)
+            {
+                if constexpr (kind == StageKind::forward)          forwardButterfly<Lanes4> (s, group, span, j);
+                else if constexpr (kind == StageKind::inverse)     inverseButterfly<Lanes4> (s, group, span, j);
+                else if constexpr (kind == StageKind::forwardPair) forwardButterflyPair<Lanes4> (s, group, span, j);
+                else                                               inverseButterflyPair<Lanes4> (s, group, span, j);
+            }
+        }
+    }
+
+    template <typename Lanes>
+    __attribute__ ((always_inline)) inline void runStageIn (StageKind kind, const Stage& s, int span, int begin, int end) noexcept
+    {
+        switch (kind)
+        {
+            case StageKind::forward:     runStageOf<Lanes, StageKind::forward> (s, span, begin, end); break;
+            case StageKind::inverse:     runStageOf<Lanes, StageKind::inverse> (s, span, begin, end); break;
+            case StageKind::forwardPair: runStageOf<Lanes, StageKind::forwardPair> (s, span, begin, end); break;
+            case StageKind::inversePair: runStageOf<Lanes, StageKind::inversePair> (s, span, begin, end); break;
+        }
+    }
+#endif
+
+#if TORVO_AVX_DISPATCH
+    // AVX2 with fused multiply-adds: the products and their sums round once.
+    __attribute__ ((target ("avx2,fma"))) void runStageAvx2 (StageKind kind, const Stage& s, int span, int begin, int end) noexcept
+    {
+        runStageIn<Lanes8> (kind, s, span, begin, end);
+    }
+
+    // Read at load time, so the audio thread never meets a guarded static.
+    const bool hasAvx2Fma = []
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx2") != 0 && __builtin_cpu_supports ("fma") != 0;
+    }();
+#endif
+
+#if TORVO_VECTOR_TYPES
+    constexpr int avx2Points = 256;
+
+    __attribute__ ((always_inline)) inline void runStageVector (StageKind kind, const Stage& s, int span, int begin, int end) noexcept
+    {
+       #if TORVO_AVX_DISPATCH
+        // Short stages gain less than the call costs.
+        if (hasAvx2Fma && end - begin >= avx2Points)
+        {
+            runStageAvx2 (kind, s, span, begin, end);
+            return;
+        }
+       #endif
+
+        runStageIn<Lanes4> (kind, s, span, begin, end);
+    }
 #endif
 
     int log2Of (int value) noexcept
@@ -117,6 +324,9 @@ void RealFft::forwardStage (float* re, float* im, int span, int begin, int end) 
     const auto* twRe = twiddleRe (span);
     const auto* twIm = twiddleIm (span);
 
+#if TORVO_VECTOR_TYPES
+    runStageVector (StageKind::forward, { re, im, twRe, twIm }, span, begin, end);
+#else
     for (int group = begin; group < end; group += 2 * span)
     {
         auto* ar = re + group;
@@ -124,19 +334,6 @@ void RealFft::forwardStage (float* re, float* im, int span, int begin, int end) 
         auto* br = ar + span;
         auto* bi = ai + span;
 
-#if TORVO_SSE2
-        for (int j = 0; j < span; j += 4)
-        {
-            const auto xr = _mm_loadu_ps (ar + j), xi = _mm_loadu_ps (ai + j);
-            const auto yr = _mm_loadu_ps (br + j), yi = _mm_loadu_ps (bi + j);
-            const auto wr = _mm_loadu_ps (twRe + j), wi = _mm_loadu_ps (twIm + j);
-            const auto dr = _mm_sub_ps (xr, yr), di = _mm_sub_ps (xi, yi);
-            _mm_storeu_ps (ar + j, _mm_add_ps (xr, yr));
-            _mm_storeu_ps (ai + j, _mm_add_ps (xi, yi));
-            _mm_storeu_ps (br + j, _mm_sub_ps (_mm_mul_ps (dr, wr), _mm_mul_ps (di, wi)));
-            _mm_storeu_ps (bi + j, _mm_add_ps (_mm_mul_ps (dr, wi), _mm_mul_ps (di, wr)));
-        }
-#else
         for (int j = 0; j < span; ++j)
         {
             const auto dr = ar[j] - br[j], di = ai[j] - bi[j];
@@ -145,8 +342,8 @@ void RealFft::forwardStage (float* re, float* im, int span, int begin, int end) 
             br[j] = dr * twRe[j] - di * twIm[j];
             bi[j] = dr * twIm[j] + di * twRe[j];
         }
-#endif
     }
+#endif
 }
 
 // Stages of span S and S / 2 at once (radix 4) over [begin, end): per group of 2 S and j < S / 2,
@@ -161,42 +358,14 @@ void RealFft::forwardStagePair (float* re, float* im, int span, int begin, int e
     const auto* w3r = stage3Re.data() + (half - 2 * span);
     const auto* w3i = stage3Im.data() + (half - 2 * span);
 
+#if TORVO_VECTOR_TYPES
+    runStageVector (StageKind::forwardPair, { re, im, w1r, w1i, w2r, w2i, w3r, w3i }, span, begin, end);
+#else
     for (int group = begin; group < end; group += 2 * span)
     {
         auto* r0 = re + group;
         auto* i0 = im + group;
 
-#if TORVO_SSE2
-        for (int j = 0; j < quarter; j += 4)
-        {
-            const auto a0r = _mm_loadu_ps (r0 + j), a0i = _mm_loadu_ps (i0 + j);
-            const auto a1r = _mm_loadu_ps (r0 + j + quarter), a1i = _mm_loadu_ps (i0 + j + quarter);
-            const auto a2r = _mm_loadu_ps (r0 + j + span), a2i = _mm_loadu_ps (i0 + j + span);
-            const auto a3r = _mm_loadu_ps (r0 + j + span + quarter), a3i = _mm_loadu_ps (i0 + j + span + quarter);
-
-            const auto s02r = _mm_add_ps (a0r, a2r), s02i = _mm_add_ps (a0i, a2i);
-            const auto d02r = _mm_sub_ps (a0r, a2r), d02i = _mm_sub_ps (a0i, a2i);
-            const auto s13r = _mm_add_ps (a1r, a3r), s13i = _mm_add_ps (a1i, a3i);
-            const auto d13r = _mm_sub_ps (a1r, a3r), d13i = _mm_sub_ps (a1i, a3i);
-
-            const auto br = _mm_sub_ps (s02r, s13r), bi = _mm_sub_ps (s02i, s13i);
-            const auto er = _mm_add_ps (d02r, d13i), ei = _mm_sub_ps (d02i, d13r);   // d02 - i d13
-            const auto fr = _mm_sub_ps (d02r, d13i), fi = _mm_add_ps (d02i, d13r);   // d02 + i d13
-
-            const auto v1r = _mm_loadu_ps (w1r + j), v1i = _mm_loadu_ps (w1i + j);
-            const auto v2r = _mm_loadu_ps (w2r + j), v2i = _mm_loadu_ps (w2i + j);
-            const auto v3r = _mm_loadu_ps (w3r + j), v3i = _mm_loadu_ps (w3i + j);
-
-            _mm_storeu_ps (r0 + j, _mm_add_ps (s02r, s13r));
-            _mm_storeu_ps (i0 + j, _mm_add_ps (s02i, s13i));
-            _mm_storeu_ps (r0 + j + quarter, _mm_sub_ps (_mm_mul_ps (br, v2r), _mm_mul_ps (bi, v2i)));
-            _mm_storeu_ps (i0 + j + quarter, _mm_add_ps (_mm_mul_ps (br, v2i), _mm_mul_ps (bi, v2r)));
-            _mm_storeu_ps (r0 + j + span, _mm_sub_ps (_mm_mul_ps (er, v1r), _mm_mul_ps (ei, v1i)));
-            _mm_storeu_ps (i0 + j + span, _mm_add_ps (_mm_mul_ps (er, v1i), _mm_mul_ps (ei, v1r)));
-            _mm_storeu_ps (r0 + j + span + quarter, _mm_sub_ps (_mm_mul_ps (fr, v3r), _mm_mul_ps (fi, v3i)));
-            _mm_storeu_ps (i0 + j + span + quarter, _mm_add_ps (_mm_mul_ps (fr, v3i), _mm_mul_ps (fi, v3r)));
-        }
-#else
         for (int j = 0; j < quarter; ++j)
         {
             const auto a0r = r0[j], a0i = i0[j];
@@ -219,8 +388,8 @@ void RealFft::forwardStagePair (float* re, float* im, int span, int begin, int e
             r0[j + span + quarter] = fr * w3r[j] - fi * w3i[j];
             i0[j + span + quarter] = fr * w3i[j] + fi * w3r[j];
         }
-#endif
     }
+#endif
 }
 
 // The inverse of forwardStagePair: stages of span S / 2 and S at once, conjugate twiddles.
@@ -234,46 +403,14 @@ void RealFft::inverseStagePair (float* re, float* im, int span, int begin, int e
     const auto* w3r = stage3Re.data() + (half - 2 * span);
     const auto* w3i = stage3Im.data() + (half - 2 * span);
 
+#if TORVO_VECTOR_TYPES
+    runStageVector (StageKind::inversePair, { re, im, w1r, w1i, w2r, w2i, w3r, w3i }, span, begin, end);
+#else
     for (int group = begin; group < end; group += 2 * span)
     {
         auto* r0 = re + group;
         auto* i0 = im + group;
 
-#if TORVO_SSE2
-        for (int j = 0; j < quarter; j += 4)
-        {
-            const auto a0r = _mm_loadu_ps (r0 + j), a0i = _mm_loadu_ps (i0 + j);
-            const auto a1r = _mm_loadu_ps (r0 + j + quarter), a1i = _mm_loadu_ps (i0 + j + quarter);
-            const auto a2r = _mm_loadu_ps (r0 + j + span), a2i = _mm_loadu_ps (i0 + j + span);
-            const auto a3r = _mm_loadu_ps (r0 + j + span + quarter), a3i = _mm_loadu_ps (i0 + j + span + quarter);
-
-            const auto v1r = _mm_loadu_ps (w1r + j), v1i = _mm_loadu_ps (w1i + j);
-            const auto v2r = _mm_loadu_ps (w2r + j), v2i = _mm_loadu_ps (w2i + j);
-            const auto v3r = _mm_loadu_ps (w3r + j), v3i = _mm_loadu_ps (w3i + j);
-
-            // a x conj (w)
-            const auto p1r = _mm_add_ps (_mm_mul_ps (a1r, v2r), _mm_mul_ps (a1i, v2i));
-            const auto p1i = _mm_sub_ps (_mm_mul_ps (a1i, v2r), _mm_mul_ps (a1r, v2i));
-            const auto p2r = _mm_add_ps (_mm_mul_ps (a2r, v1r), _mm_mul_ps (a2i, v1i));
-            const auto p2i = _mm_sub_ps (_mm_mul_ps (a2i, v1r), _mm_mul_ps (a2r, v1i));
-            const auto p3r = _mm_add_ps (_mm_mul_ps (a3r, v3r), _mm_mul_ps (a3i, v3i));
-            const auto p3i = _mm_sub_ps (_mm_mul_ps (a3i, v3r), _mm_mul_ps (a3r, v3i));
-
-            const auto sr = _mm_add_ps (a0r, p1r), si = _mm_add_ps (a0i, p1i);
-            const auto dr = _mm_sub_ps (a0r, p1r), di = _mm_sub_ps (a0i, p1i);
-            const auto qr = _mm_add_ps (p2r, p3r), qi = _mm_add_ps (p2i, p3i);
-            const auto tr = _mm_sub_ps (p2r, p3r), ti = _mm_sub_ps (p2i, p3i);
-
-            _mm_storeu_ps (r0 + j, _mm_add_ps (sr, qr));
-            _mm_storeu_ps (i0 + j, _mm_add_ps (si, qi));
-            _mm_storeu_ps (r0 + j + span, _mm_sub_ps (sr, qr));
-            _mm_storeu_ps (i0 + j + span, _mm_sub_ps (si, qi));
-            _mm_storeu_ps (r0 + j + quarter, _mm_sub_ps (dr, ti));            // d + i t
-            _mm_storeu_ps (i0 + j + quarter, _mm_add_ps (di, tr));
-            _mm_storeu_ps (r0 + j + span + quarter, _mm_add_ps (dr, ti));     // d - i t
-            _mm_storeu_ps (i0 + j + span + quarter, _mm_sub_ps (di, tr));
-        }
-#else
         for (int j = 0; j < quarter; ++j)
         {
             const auto a0r = r0[j], a0i = i0[j];
@@ -296,8 +433,8 @@ void RealFft::inverseStagePair (float* re, float* im, int span, int begin, int e
             r0[j + span + quarter] = dr + ti;
             i0[j + span + quarter] = di - tr;
         }
-#endif
     }
+#endif
 }
 
 // The last two decimation-in-frequency stages as one radix-4 pass over [begin, end).
@@ -382,6 +519,9 @@ void RealFft::inverseStage (float* re, float* im, int span, int begin, int end) 
     const auto* twRe = twiddleRe (span);
     const auto* twIm = twiddleIm (span);
 
+#if TORVO_VECTOR_TYPES
+    runStageVector (StageKind::inverse, { re, im, twRe, twIm }, span, begin, end);
+#else
     for (int group = begin; group < end; group += 2 * span)
     {
         auto* ar = re + group;
@@ -389,20 +529,6 @@ void RealFft::inverseStage (float* re, float* im, int span, int begin, int end) 
         auto* br = ar + span;
         auto* bi = ai + span;
 
-#if TORVO_SSE2
-        for (int j = 0; j < span; j += 4)
-        {
-            const auto xr = _mm_loadu_ps (ar + j), xi = _mm_loadu_ps (ai + j);
-            const auto yr = _mm_loadu_ps (br + j), yi = _mm_loadu_ps (bi + j);
-            const auto wr = _mm_loadu_ps (twRe + j), wi = _mm_loadu_ps (twIm + j);
-            const auto vr = _mm_add_ps (_mm_mul_ps (yr, wr), _mm_mul_ps (yi, wi));
-            const auto vi = _mm_sub_ps (_mm_mul_ps (yi, wr), _mm_mul_ps (yr, wi));
-            _mm_storeu_ps (ar + j, _mm_add_ps (xr, vr));
-            _mm_storeu_ps (ai + j, _mm_add_ps (xi, vi));
-            _mm_storeu_ps (br + j, _mm_sub_ps (xr, vr));
-            _mm_storeu_ps (bi + j, _mm_sub_ps (xi, vi));
-        }
-#else
         for (int j = 0; j < span; ++j)
         {
             const auto vr = br[j] * twRe[j] + bi[j] * twIm[j];
@@ -412,8 +538,8 @@ void RealFft::inverseStage (float* re, float* im, int span, int begin, int end) 
             ar[j] += vr;
             ai[j] += vi;
         }
-#endif
     }
+#endif
 }
 
 //==============================================================================

@@ -24,3 +24,18 @@
 #else
  #define TORVO_AVX_DISPATCH 0
 #endif
+
+// Whether the processor runs AVX code (read at load time, so the audio thread never meets a
+// guarded static); false where there is no AVX path.
+namespace TorvoSimd
+{
+#if TORVO_AVX_DISPATCH
+    inline const bool hasAvx = []
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx") != 0;
+    }();
+#else
+    inline constexpr bool hasAvx = false;
+#endif
+}

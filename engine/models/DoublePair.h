@@ -13,6 +13,22 @@
 // the same scalar operation would, so two recursions can share one instruction stream.
 struct DoublePair
 {
+    static constexpr int width = 2;
+
+    // The forms every lane count has (DoubleQuad): lanes from and to memory, masks from flags,
+    // one lane, and the curve lookups by index.
+    static DoublePair load (const double* lanes) noexcept             { return of (lanes[0], lanes[1]); }
+    void store (double* lanes) const noexcept                         { lanes[0] = lane0(); lanes[1] = lane1(); }
+    static DoublePair mask (const bool* on) noexcept                  { return mask (on[0], on[1]); }
+    double lane (int k) const noexcept                                { return k == 0 ? lane0() : lane1(); }
+
+    static DoublePair truncate (DoublePair x, int* lanes) noexcept    { return truncate (x, lanes[0], lanes[1]); }
+
+    static void loadFloatPairs (const float* const* curves, const int* at, DoublePair& first, DoublePair& second) noexcept
+    {
+        loadFloatPairs (curves[0] + at[0], curves[1] + at[1], first, second);
+    }
+
    #if TORVO_SSE2
     __m128d v;
 

@@ -4,6 +4,10 @@
 #include "InputFilterRudovoDiz.h"
 #include "InputFilterShelf.h"
 
+#if TORVO_AVX_DISPATCH
+ #include "DoubleQuad.h"
+#endif
+
 #include <algorithm>
 #include <type_traits>
 
@@ -76,32 +80,77 @@ void TubeAmp::update()
     presenceFilter.setHighPass (presenceHz, rate);
 }
 
-template <int Stages, typename FilterInput>
-void TubeAmp::runChain (double* samples, int count, FilterInput&& filterInput) noexcept
+namespace
+{
+#if TORVO_AVX_DISPATCH
+    using QuadRun = TubeStage::LaneRun<DoubleQuad>;
+#else
+    struct QuadRun {};
+#endif
+
+    // The place of a run that a lane count does not need.
+    struct NoRun
+    {
+        explicit NoRun (const TubeStage* const*) noexcept {}
+    };
+}
+
+template <int Stages, bool FourLanes, typename FilterInput>
+__attribute__ ((always_inline)) inline void TubeAmp::runChainIn (double* samples, int count, FilterInput&& filterInput) noexcept
 {
     static_assert (Stages >= 1 && Stages <= maxPreampStages, "stage 0 always runs");
     constexpr bool backPair = Stages >= 3;
+    constexpr bool pairs = ! FourLanes;
 
-    // Preamp stages 0 and 1 in one pair, 2 and 3 in another, the push and pull sides in a third.
-    TubeStage::PairRun front (preampStages[0], Stages >= 2 ? &preampStages[1] : nullptr);
-    TubeStage::PairRun back (preampStages[backPair ? 2 : 0], Stages >= 4 ? &preampStages[3] : nullptr);
-    TubeStage::PairRun power (powerStageA, &powerStageB);
+    // Preamp stages 0 and 1 in one pair, 2 and 3 in another, the push and pull sides in a third;
+    // with four lanes, preamp stages 0 and 1 and the two sides in one run, 2 and 3 in a pair.
+    TubeStage* const frontStages[] { &preampStages[0], Stages >= 2 ? &preampStages[1] : nullptr };
+    TubeStage* const backStages[] { &preampStages[backPair ? 2 : 0], Stages >= 4 ? &preampStages[3] : nullptr };
+    TubeStage* const powerStages[] { &powerStageA, &powerStageB };
+    TubeStage* const fourStages[] { frontStages[0], frontStages[1], &powerStageA, &powerStageB };
+
+    std::conditional_t<pairs, TubeStage::PairRun, QuadRun> front (pairs ? frontStages : fourStages);
+    TubeStage::PairRun back (backStages);
+    std::conditional_t<pairs, TubeStage::PairRun, NoRun> power (powerStages);
     auto presence = presenceFilter.beginRun();
     const double gain = masterGain;
     const bool toneStackRuns = toneStackOn;
     constexpr double outputScale = 1.0 / 468.0;
-    const auto bothOn = DoublePair::mask (true, true);
 
     // The chain is pipelined: in step j stage 0 (with the input filter) takes sample j, preamp
-    // stage k sample j - k and the power section sample j - Stages. Every stage still sees its
+    // stage k sample j - k D and the power section sample j - Stages D. Every stage still sees its
     // samples in order, so the result is that of running each sample through the whole chain;
-    // but the stages' recursions in one step are independent, so they overlap and two of them
-    // share the instructions of one. What a stage hands on waits in `next` for the following
-    // step, not in the block, whose samples are read once and written once.
-    constexpr int depth = Stages + 1;
-    std::array<double, depth> next {};
+    // but the stages' recursions in one step are independent, so they overlap and two (or four)
+    // of them share the instructions of one. What a stage hands on waits in `fresh` (handed on
+    // one step ago) and `older` (two steps ago), not in the block, whose samples are read once and
+    // written once. With four lanes D is 2 and the presence filter runs one step before the power
+    // section, so that nothing a lane hands on is needed in the very next step: only each
+    // stage's own recursion links one step to the next.
+    constexpr int handOff = FourLanes ? 2 : 1;
+    constexpr int powerLag = Stages * handOff;
+    constexpr int depth = powerLag + 1;
+    // Slot k (1 .. Stages - 1): the input of preamp stage k; slot Stages: the last preamp stage's
+    // output; slot Stages + 1: the power section's input (four lanes).
+    constexpr size_t powerSlot = (size_t) Stages + 1;
+    std::array<double, Stages + 2> fresh {}, older {};
+    const auto& handedIn = handOff == 1 ? fresh : older;
 
     auto inRange = [count] (int m) { return m >= 0 && m < count; };
+
+    // The power section's input for sample m, from what the last preamp stage handed on.
+    auto powerInput = [&] (int m, auto guarded) TORVO_ALWAYS_INLINE_LAMBDA
+    {
+        if (decltype (guarded)::value && ! inRange (m))
+            return 0.0;
+
+        double v = fresh[(size_t) Stages] * 0.5;
+
+        if (toneStackRuns)
+            v = toneStack.process (v);
+
+        const double g = v * gain;
+        return g + 1.5 * presence.processHighPass (g);
+    };
 
     // Stages k and k + 1 of the preamp as one pair (the second only where it exists), on what
     // the stages before them handed on.
@@ -109,55 +158,92 @@ void TubeAmp::runChain (double* samples, int count, FilterInput&& filterInput) n
     {
         constexpr bool checked = decltype (guarded)::value;
         const bool second = k + 1 < Stages;
-        const auto in = DoublePair::of (first, second ? next[(size_t) k + 1] : 0.0);
+        const auto in = DoublePair::of (first, second ? handedIn[(size_t) k + 1] : 0.0);
 
         if constexpr (checked)
-            return pair.template process<true> (in, DoublePair::mask (inRange (j - k), second && inRange (j - k - 1)));
+            return pair.template process<true> (in, DoublePair::mask (inRange (j - k * handOff),
+                                                                      second && inRange (j - (k + 1) * handOff)));
         else
-            return pair.template process<false> (in, bothOn);
+            return pair.template process<false> (in, DoublePair::mask (true, true));
     };
 
     auto step = [&] (int j, auto guarded) TORVO_ALWAYS_INLINE_LAMBDA
     {
         constexpr bool checked = decltype (guarded)::value;
-        auto handed = next;
+        auto produced = fresh;
+        const int m = j - powerLag;
+        const double input = ! checked || j < count ? samples[j] : 0.0;
+        double x, second = 0.0, push = 0.0, pull = 0.0;
 
-        const auto y01 = runPair (front, j, 0, ! checked || j < count ? samples[j] : 0.0, guarded);
-        double x = y01.lane0();
+        if constexpr (pairs)
+        {
+            const auto y01 = runPair (front, j, 0, input, guarded);
+            x = y01.lane0();
+            second = y01.lane1();
+        }
+        else
+        {
+           #if TORVO_AVX_DISPATCH
+            const double p = fresh[powerSlot];
+            const bool hasSecond = Stages >= 2;
+            const auto in = DoubleQuad::of (input, hasSecond ? older[1] : 0.0, p + pushBias, pullBias - p);
+            DoubleQuad y;
+
+            if constexpr (checked)
+            {
+                const bool powerOn = inRange (m);
+                y = front.template process<true> (in, DoubleQuad::mask (inRange (j), hasSecond && inRange (j - handOff), powerOn, powerOn));
+            }
+            else
+            {
+                y = front.template process<false> (in, DoubleQuad::mask (true, true, true, true));
+            }
+
+            x = y.lane (0);
+            second = y.lane (1);
+            push = y.lane (2);
+            pull = y.lane (3);
+
+            // The power section's input for the next step.
+            produced[powerSlot] = powerInput (m + 1, guarded);
+           #endif
+        }
 
         if (! checked || j < count)
             filterInput (x);
 
-        handed[1] = x;
+        produced[1] = x;
 
         if constexpr (Stages >= 2)
-            handed[2] = y01.lane1();
+            produced[2] = second;
 
         if constexpr (backPair)
         {
-            const auto y23 = runPair (back, j, 2, next[2], guarded);
-            handed[3] = y23.lane0();
+            const auto y23 = runPair (back, j, 2, handedIn[2], guarded);
+            produced[3] = y23.lane0();
 
             if constexpr (Stages >= 4)
-                handed[4] = y23.lane1();
+                produced[4] = y23.lane1();
         }
 
-        const int m = j - Stages;
+        if constexpr (pairs)
+        {
+            if (! checked || inRange (m))
+            {
+                const double p = powerInput (m, std::false_type {});
+                const auto sides = power.template process<false> (DoublePair::of (p + pushBias, pullBias - p), DoublePair::mask (true, true));
+                push = sides.lane0();
+                pull = sides.lane1();
+            }
+        }
 
         if (! checked || inRange (m))
-        {
-            double v = next[(size_t) Stages] * 0.5;
+            samples[m] = (push - pull) * outputScale;
 
-            if (toneStackRuns)
-                v = toneStack.process (v);
+        if constexpr (handOff > 1)
+            older = fresh;
 
-            const double g = v * gain;
-            const double p = g + 1.5 * presence.processHighPass (g);
-            const auto sides = power.process<false> (DoublePair::of (p + pushBias, pullBias - p), bothOn);
-            samples[m] = (sides.lane0() - sides.lane1()) * outputScale;
-        }
-
-        next = handed;
+        fresh = produced;
     };
 
     const int steps = count + depth - 1;
@@ -174,13 +260,49 @@ void TubeAmp::runChain (double* samples, int count, FilterInput&& filterInput) n
     for (; j < steps; ++j)
         step (j, std::true_type{});
 
-    front.end (preampStages[0], Stages >= 2 ? &preampStages[1] : nullptr);
+    if constexpr (pairs)
+    {
+        front.end (frontStages);
+        power.end (powerStages);
+    }
+    else
+    {
+        front.end (fourStages);
+        (void) power;
+    }
 
     if constexpr (backPair)
-        back.end (preampStages[2], Stages >= 4 ? &preampStages[3] : nullptr);
+        back.end (backStages);
 
-    power.end (powerStageA, &powerStageB);
     presenceFilter.endRun (presence);
+}
+
+template <int Stages, typename FilterInput>
+void TubeAmp::runChainPairs (double* samples, int count, FilterInput&& filterInput) noexcept
+{
+    runChainIn<Stages, false> (samples, count, filterInput);
+}
+
+#if TORVO_AVX_DISPATCH
+template <int Stages, typename FilterInput>
+__attribute__ ((target ("avx"))) void TubeAmp::runChainFourLanes (double* samples, int count, FilterInput&& filterInput) noexcept
+{
+    runChainIn<Stages, true> (samples, count, filterInput);
+}
+#endif
+
+template <int Stages, typename FilterInput>
+void TubeAmp::runChain (double* samples, int count, FilterInput&& filterInput) noexcept
+{
+   #if TORVO_AVX_DISPATCH
+    if (fourLanes)
+    {
+        runChainFourLanes<Stages> (samples, count, filterInput);
+        return;
+    }
+   #endif
+
+    runChainPairs<Stages> (samples, count, filterInput);
 }
 
 template <typename FilterInput>

@@ -6,6 +6,8 @@
 #include "ToneStack.h"
 #include "TubeStage.h"
 
+#include "../dsp/SimdSwitches.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -49,6 +51,10 @@ public:
     ToneStack toneStack;
     FirstOrderFilter presenceFilter;
 
+    // Runs the first two preamp stages and the power sides in one stream of four lanes (where the
+    // processor has AVX), else in pairs; both give the same samples.
+    bool fourLanes = TorvoSimd::hasAvx;
+
 private:
     // The per-sample chain over count samples with every stage held in locals; filterInput
     // (double&) is the input filter's processing, resolved to its kind once per block.
@@ -56,6 +62,12 @@ private:
     void runChain (double* samples, int count, FilterInput&& filterInput) noexcept;
     template <int Stages, typename FilterInput>
     void runChain (double* samples, int count, FilterInput&& filterInput) noexcept;
+    template <int Stages, typename FilterInput>
+    void runChainPairs (double* samples, int count, FilterInput&& filterInput) noexcept;
+    template <int Stages, typename FilterInput>
+    void runChainFourLanes (double* samples, int count, FilterInput&& filterInput) noexcept;
+    template <int Stages, bool FourLanes, typename FilterInput>
+    void runChainIn (double* samples, int count, FilterInput&& filterInput) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TubeAmp)
 };

@@ -9,7 +9,7 @@
 // One triode stage: input low-pass, cathode feedback, a lookup in its transfer curve, operating
 // point removed, and an output coupling high-pass.
 // Prepare: applySetup (a Setup made off the audio thread), or the values, rate and
-// updateFilters. Process: process, or a PairRun over a block. Reset: settle, to rest on a constant input.
+// updateFilters. Process: process, or a LaneRun over a block. Reset: settle, to rest on a constant input.
 class TubeStage
 {
 public:
@@ -36,20 +36,73 @@ public:
     // Feedback low-pass at frequency (on) or off.
     void setFeedback (bool on, double frequency) noexcept;
 
-    // Two stages run side by side, one in each lane, with their values, filter states and the
-    // divisions of their arithmetic held as plain values while a loop runs many samples, so that
-    // they stay in registers; end() hands the states back. Each lane computes what the stage alone
-    // computes, operation for operation. Without a second stage, lane 1 runs a copy of the first
-    // whose states are dropped.
-    struct PairRun
+    // Stages run side by side, one in each lane of Lanes (DoublePair, or DoubleQuad where the
+    // processor has AVX), with their values, filter states and the divisions of their arithmetic
+    // held as plain values while a loop runs many samples, so that they stay in registers; end()
+    // hands the states back. Each lane computes what the stage alone computes, operation for
+    // operation. A lane without a stage (null) runs a copy of the first whose states are dropped.
+    template <typename Lanes>
+    struct LaneRun
     {
-        PairRun (const TubeStage& first, const TubeStage* second) noexcept;
+        static constexpr int width = Lanes::width;
+
+        forcedinline explicit LaneRun (const TubeStage* const* stages) noexcept
+        {
+            const TubeStage* s[width];
+            bool on[width];
+
+            for (int k = 0; k < width; ++k)
+                s[k] = stages[k] != nullptr ? stages[k] : stages[0];
+
+            auto lanes = [&s] (auto value)
+            {
+                double v[width];
+
+                for (int k = 0; k < width; ++k)
+                    v[k] = (double) value (*s[k]);
+
+                return Lanes::load (v);
+            };
+
+            inB0 = lanes ([] (const TubeStage& t) { return t.inputLowPass.b0; });
+            inA1 = lanes ([] (const TubeStage& t) { return t.inputLowPass.a1; });
+            inX = lanes ([] (const TubeStage& t) { return t.inputLowPass.x1; });
+            inY = lanes ([] (const TubeStage& t) { return t.inputLowPass.y1; });
+            feedbackRatio = lanes ([] (const TubeStage& t) { return t.rk / t.rp; });
+            fbB0 = lanes ([] (const TubeStage& t) { return t.feedbackLowPass.b0; });
+            fbA1 = lanes ([] (const TubeStage& t) { return t.feedbackLowPass.a1; });
+            fbX = lanes ([] (const TubeStage& t) { return t.feedbackLowPass.x1; });
+            fbY = lanes ([] (const TubeStage& t) { return t.feedbackLowPass.y1; });
+            pointsPerUnit = lanes ([] (const TubeStage& t) { return (double) t.table->pointsPerUnit; });
+            feedbackTaken = pointsPerUnit * lanes ([] (const TubeStage& t) { return t.feedbackOff ? 0.0 : 1.0; });
+            feedbackLoop = feedbackTaken * fbB0 * feedbackRatio;
+            fbTiny = fbB0 * Lanes::both (1.0e-23);
+            inputOffset = lanes ([] (const TubeStage& t) { return t.vk0 + (double) t.table->minInput; });
+            outputOffset = lanes ([] (const TubeStage& t) { return t.vk0 * (t.rp / t.rk) - t.vPlus; });
+            lastOutput = lanes ([] (const TubeStage& t) { return t.lastOutput; });
+            minusOne = Lanes::both (-1.0);
+            lastIndex = lanes ([] (const TubeStage& t) { return t.table->count - 1; });
+            hpB0 = lanes ([] (const TubeStage& t) { return t.couplingHighPass.b0; });
+            hpA1 = lanes ([] (const TubeStage& t) { return t.couplingHighPass.a1; });
+            hpX = lanes ([] (const TubeStage& t) { return t.couplingHighPass.x1; });
+            hpY = lanes ([] (const TubeStage& t) { return t.couplingHighPass.y1; });
+            anyCouplingOff = false;
+
+            for (int k = 0; k < width; ++k)
+            {
+                on[k] = ! s[k]->couplingOff;
+                anyCouplingOff = anyCouplingOff || s[k]->couplingOff;
+                curves[k] = s[k]->curve;
+            }
+
+            couplingOn = Lanes::mask (on);
+        }
 
         // Lanes of `active` that are off keep their states (masked runs only).
         template <bool Masked>
-        forcedinline DoublePair process (DoublePair x, DoublePair active) noexcept
+        forcedinline Lanes process (Lanes x, Lanes active) noexcept
         {
-            const auto tiny = DoublePair::both (1.0e-23);
+            const auto tiny = Lanes::both (1.0e-23);
 
             // Input low-pass and feedback low-pass (low-pass form: b1 = 0).
             const auto in = x + tiny;
@@ -65,12 +118,12 @@ public:
             // Clamped to -1 .. lastIndex on the padded curve: at -1 and at lastIndex the weight is
             // 0 and the sample the first or the last; between -1 and 0 the position truncates to 0
             // and extrapolates from the first two samples.
-            const auto position = DoublePair::clamp (held + feedbackLoop * lastOutput, minusOne, lastIndex);
+            const auto position = Lanes::clamp (held + feedbackLoop * lastOutput, minusOne, lastIndex);
 
-            int i0, i1;
-            const auto whole = DoublePair::truncate (position, i0, i1);
-            DoublePair below, above;
-            DoublePair::loadFloatPairs (curve0 + i0, curve1 + i1, below, above);
+            int at[width];
+            const auto whole = Lanes::truncate (position, at);
+            Lanes below, above;
+            Lanes::loadFloatPairs (curves, at, below, above);
             const auto v = below + (position - whole) * (above - below);
 
             const auto y = outputOffset + v;
@@ -81,11 +134,11 @@ public:
 
             if constexpr (Masked)
             {
-                inY = DoublePair::select (active, a, inY);
-                inX = DoublePair::select (active, in, inX);
-                fbY = DoublePair::select (active, f, fbY);
-                fbX = DoublePair::select (active, feedbackIn, fbX);
-                lastOutput = DoublePair::select (active, y, lastOutput);
+                inY = Lanes::select (active, a, inY);
+                inX = Lanes::select (active, in, inX);
+                fbY = Lanes::select (active, f, fbY);
+                fbX = Lanes::select (active, feedbackIn, fbX);
+                lastOutput = Lanes::select (active, y, lastOutput);
             }
             else
             {
@@ -103,32 +156,58 @@ public:
                 return h;
             }
 
-            const auto coupled = Masked ? DoublePair::select (active, couplingOn, DoublePair::mask (false, false)) : couplingOn;
-            hpX = DoublePair::select (coupled, hpIn, hpX);
-            hpY = DoublePair::select (coupled, h, hpY);
-            return DoublePair::select (couplingOn, h, y);
+            const auto coupled = Masked ? Lanes::select (active, couplingOn, Lanes::both (0.0)) : couplingOn;
+            hpX = Lanes::select (coupled, hpIn, hpX);
+            hpY = Lanes::select (coupled, h, hpY);
+            return Lanes::select (couplingOn, h, y);
         }
 
-        // Hands the states back to the stages the run was made from.
-        void end (TubeStage& first, TubeStage* second) const noexcept;
+        // Hands the states back to the stages the run was made from (null lanes are dropped).
+        forcedinline void end (TubeStage* const* stages) const noexcept
+        {
+            double ix[width], iy[width], fx[width], fy[width], last[width], hx[width], hy[width];
+            inX.store (ix);
+            inY.store (iy);
+            fbX.store (fx);
+            fbY.store (fy);
+            lastOutput.store (last);
+            hpX.store (hx);
+            hpY.store (hy);
 
-        DoublePair inB0, inA1, inX, inY;
-        DoublePair feedbackRatio, fbB0, fbA1, fbX, fbY;
+            for (int k = 0; k < width; ++k)
+            {
+                if (auto* s = stages[k])
+                {
+                    s->inputLowPass.x1 = ix[k];
+                    s->inputLowPass.y1 = iy[k];
+                    s->feedbackLowPass.x1 = fx[k];
+                    s->feedbackLowPass.y1 = fy[k];
+                    s->lastOutput = last[k];
+                    s->couplingHighPass.x1 = hx[k];
+                    s->couplingHighPass.y1 = hy[k];
+                }
+            }
+        }
+
+        Lanes inB0, inA1, inX, inY;
+        Lanes feedbackRatio, fbB0, fbA1, fbX, fbY;
         // pointsPerUnit (0 without feedback), that times fbB0 x feedbackRatio, and fbB0 x 1e-23.
-        DoublePair feedbackTaken, feedbackLoop, fbTiny;
-        DoublePair pointsPerUnit, inputOffset, outputOffset, lastOutput, minusOne, lastIndex;
-        DoublePair hpB0, hpA1, hpX, hpY, couplingOn;
-        const float* curve0;
-        const float* curve1;
+        Lanes feedbackTaken, feedbackLoop, fbTiny;
+        Lanes pointsPerUnit, inputOffset, outputOffset, lastOutput, minusOne, lastIndex;
+        Lanes hpB0, hpA1, hpX, hpY, couplingOn;
+        const float* curves[width];
         bool anyCouplingOff;
     };
+
+    using PairRun = LaneRun<DoublePair>;
 
     // One sample through this stage alone.
     double process (double x) noexcept
     {
-        PairRun run (*this, nullptr);
+        TubeStage* lanes[] { this, nullptr };
+        PairRun run (lanes);
         const double y = run.process<false> (DoublePair::both (x), DoublePair::mask (true, true)).lane0();
-        run.end (*this, nullptr);
+        run.end (lanes);
         return y;
     }
 

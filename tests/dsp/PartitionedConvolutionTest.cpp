@@ -133,7 +133,9 @@ INSTANTIATE_TEST_SUITE_P (Blocks, ConvolutionCases, ::testing::Values (
     Case { "changing blocks up to the prepared size", 2400, 256, { 256, 1, 17, 128, 255, 3, 64 }, true },
     Case { "single samples", 960, 64, { 1 }, false },
     Case { "blocks larger than prepared", 960, 64, { 200, 64, 1000, 7 }, true },
-    Case { "empty blocks between", 480, 32, { 0, 32, 0, 5 }, false }),
+    Case { "empty blocks between", 480, 32, { 0, 32, 0, 5 }, false },
+    Case { "cabinet length, announced 4096, blocks 32", 24000, 4096, { 32 }, true },
+    Case { "cabinet length, announced 8192, blocks 256 split", 24000, 8192, { 256, 100, 156, 256 }, false }),
     [] (const auto& info) { auto name = juce::String (info.param.name).retainCharacters ("abcdefghijklmnopqrstuvwxyz0123456789 ");
                             return name.replaceCharacter (' ', '_').toStdString(); });
 
@@ -222,6 +224,76 @@ TEST (PartitionedConvolution, CrossFadesToANewResponseOver50Milliseconds)
 
     EXPECT_GT (distanceFirst, 0.01 * peak);
     EXPECT_GT (distanceSecond, 0.01 * peak);
+}
+
+TEST (PartitionedConvolution, RunsTheLayoutOfTheBlocksThatCome)
+{
+    // Announced 4096: shorter blocks move to their own layout and back, without a step in the output.
+    constexpr int announced = 4096, length = 2400;
+    const auto response = decayingResponse (length, 14u);
+    const auto window = PartitionedResponseSet::windowSamples;
+    const auto settle = 3 * window + length + announced;
+
+    struct Phase { std::vector<int> blocks; int expectedBlock; };
+    const Phase phases[] { { { 32 }, 32 }, { { 256, 200, 56 }, 256 }, { { 4096, 1000 }, announced }, { { 16 }, 16 } };
+
+    std::vector<float> input;
+    std::vector<int> phaseStarts;
+
+    for (size_t i = 0; i < std::size (phases); ++i)
+    {
+        phaseStarts.push_back ((int) input.size());
+        const auto more = noise (settle, 20u + (unsigned) i, 0.5f);
+        input.insert (input.end(), more.begin(), more.end());
+    }
+
+    PartitionedConvolution convolution;
+    ASSERT_TRUE (convolution.setImpulseResponse (makeResponse (response, 48000.0)));
+    convolution.prepare (48000.0, announced);
+    EXPECT_EQ (convolution.getRunningLayout().head, PartitionedConvolution::choosePartitions (announced, length).head);
+
+    std::vector<float> output;
+
+    for (size_t i = 0; i < std::size (phases); ++i)
+    {
+        const std::vector<float> part (input.begin() + phaseStarts[i], input.begin() + phaseStarts[i] + settle);
+        const auto out = run (convolution, part, phases[i].blocks, i % 2 == 0);
+        output.insert (output.end(), out.begin(), out.end());
+
+        const auto expected = PartitionedConvolution::choosePartitions (phases[i].expectedBlock, length);
+        EXPECT_EQ (convolution.getRunningLayout().head, expected.head) << "phase " << i;
+        EXPECT_EQ (convolution.getRunningLayout().tails, expected.tails) << "phase " << i;
+    }
+
+    const auto expected = directConvolution (input, response);
+    const auto peak = peakOf (expected);
+
+    for (size_t n = 0; n < input.size(); ++n)
+        ASSERT_NEAR (output[n], expected[n], 1.0e-5 * peak) << "sample " << n;
+}
+
+TEST (PartitionedConvolution, LayoutsCoverEveryBlockUpToTheAnnouncedOne)
+{
+    for (auto [largest, length] : { std::pair { 1, 1 }, { 32, 24000 }, { 480, 2400 }, { 8192, 24000 }, { 8192, 960 } })
+    {
+        const auto choices = PartitionedConvolution::chooseLayouts (largest, length);
+        ASSERT_FALSE (choices.empty());
+        EXPECT_EQ (choices.back().blockSize, largest) << largest << " " << length;
+
+        for (size_t i = 0; i < choices.size(); ++i)
+        {
+            const auto& layout = choices[i].layout;
+            const auto own = PartitionedConvolution::choosePartitions (choices[i].blockSize, length);
+            EXPECT_EQ (layout.head, own.head);
+            EXPECT_EQ (layout.tails, own.tails);
+
+            if (i > 0)
+            {
+                EXPECT_GT (choices[i].blockSize, choices[i - 1].blockSize);
+                EXPECT_FALSE (layout.head == choices[i - 1].layout.head && layout.tails == choices[i - 1].layout.tails);
+            }
+        }
+    }
 }
 
 TEST (PartitionedConvolution, PrepareRebuildsTheLoadedResponseForTheNewRate)

@@ -148,5 +148,6 @@ namespace AudioThreadWatch
         EXPECT_EQ (allocations(), 0u);
         EXPECT_EQ (frees(), 0u);
         EXPECT_EQ (sharedLocks(), 0u);
+        EXPECT_EQ (blockingLocks(), 0u) << "mutexes locked on the audio thread";
     }
 }

@@ -25,6 +25,7 @@ namespace AudioThreadWatch
     std::size_t sharedLocks();
 
     // Expects that the audio thread ran more than 100 blocks and, while measuring, neither
-    // allocated nor freed memory nor locked a mutex that another thread locked too.
+    // allocated nor freed memory nor locked any mutex: one that no other thread happened to
+    // lock during the run may still be held elsewhere, for as long as it likes, in a host.
     void expectRealtimeSafe (int blocksDone);
 }

@@ -82,3 +82,43 @@ TEST (ConvolutionRealtime, HandOverResetAndOddBlocksNeitherAllocateNorLock)
 
     AudioThreadWatch::expectRealtimeSafe (blocksDone.load());
 }
+
+TEST (ConvolutionRealtime, MovingToTheLayoutOfShorterBlocksNeitherAllocatesNorLocks)
+{
+    // Announced 4096, sent 32 and then 4096 again: each move runs two layouts for a while.
+    constexpr double rate = 48000.0;
+    PartitionedConvolution convolution;
+    convolution.setImpulseResponse (makeResponse (24000, rate, 2));
+    convolution.prepare (rate, 4096);
+
+    std::vector<float> buffer (4096, 0.0f);
+    auto phase = 0.0f;
+    int blocks = 0;
+    const auto play = [&] (int block, int samples)
+    {
+        for (int done = 0; done < samples; done += block, ++blocks)
+        {
+            for (int n = 0; n < block; ++n)
+            {
+                buffer[(size_t) n] = 0.3f * std::sin (phase);
+                phase = std::fmod (phase + 0.05f, juce::MathConstants<float>::twoPi);
+            }
+
+            convolution.process (buffer.data(), buffer.data(), block);
+        }
+    };
+
+    AudioThreadWatch::ScopedAudioThread mark;
+    AudioThreadWatch::startMeasuring();
+    play (32, 96000);
+    AudioThreadWatch::stopMeasuring();
+    const auto small = convolution.getRunningLayout().head;
+    AudioThreadWatch::startMeasuring();
+    convolution.reset();
+    play (4096, 96000);
+    AudioThreadWatch::stopMeasuring();
+
+    EXPECT_EQ (small, PartitionedConvolution::choosePartitions (32, 24000).head);
+    EXPECT_EQ (convolution.getRunningLayout().head, PartitionedConvolution::choosePartitions (4096, 24000).head);
+    AudioThreadWatch::expectRealtimeSafe (blocks);
+}

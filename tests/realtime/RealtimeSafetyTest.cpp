@@ -1,6 +1,6 @@
 // Runs the processor on an audio thread with every stage and effect on while the message thread
 // switches amps, presets, cabinets and parameters; processBlock must not allocate, free, or take
-// a lock that another thread also takes.
+// a lock.
 #include "AudioThreadWatch.h"
 #include "TorvoAudioProcessor.h"
 
@@ -137,3 +137,39 @@ TEST_P (RealtimeSafety, ProcessBlockNeitherAllocatesNorSharesLocks)
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, RealtimeSafety, ::testing::Values (Setup { 48000.0, 256 }, Setup { 44100.0, 32 }));
+
+// A host's first blocks after preparation, as a validator checks them in a fresh process: no
+// warm-up first, so nothing made on first use may be made on the audio thread.
+TEST (RealtimeSafety, TheFirstBlocksOfAFreshProcessorNeitherAllocateNorShareLocks)
+{
+    constexpr double rate = 44100.0;
+    constexpr int blockSize = 64;
+
+    TorvoAudioProcessor processor;
+    processor.setRateAndBufferSizeDetails (rate, blockSize);
+    processor.prepareToPlay (rate, blockSize);
+
+    std::atomic<int> blocksDone { 0 };
+    AudioThreadWatch::startMeasuring();
+
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        AudioThreadWatch::ScopedAudioThread mark;
+
+        for (int block = 0; block < 200; ++block)
+        {
+            for (int i = 0; i < blockSize; ++i)
+                for (int channel = 0; channel < 2; ++channel)
+                    buffer.setSample (channel, i, 0.3f * std::sin (0.05f * (float) (block * blockSize + i)));
+
+            processor.processBlock (buffer, midi);
+            ++blocksDone;
+        }
+    });
+
+    audio.join();
+    AudioThreadWatch::stopMeasuring();
+    AudioThreadWatch::expectRealtimeSafe (blocksDone.load());
+}

@@ -3,13 +3,11 @@
 namespace
 {
     // One plucked string (Karplus-Strong with a two-point average and a light loss), added into out.
-    void pluck (std::vector<double>& out, double sampleRate, double startSeconds, double hz, double velocity,
-                double ringSeconds, juce::Random& random)
+    // The pick's excitation of one period: noise through a comb for a pick about a seventh along the string.
+    std::vector<double> pickedNoise (int period, juce::Random& random)
     {
-        const auto period = juce::jmax (2, juce::roundToInt (sampleRate / hz));
         std::vector<double> line ((size_t) period);
 
-        // Pick position about a seventh along the string: the excitation is noise low-passed by a comb.
         for (auto& value : line)
             value = random.nextDouble() * 2.0 - 1.0;
 
@@ -19,9 +17,27 @@ namespace
         for (size_t i = 0; i < line.size(); ++i)
             picked[i] = line[i] - line[(i + (size_t) pickOffset) % line.size()];
 
+        return picked;
+    }
+
+    // Loss per pass of a string at hz: about -60 dB over a few seconds, faster high up.
+    double stringLoss (double hz) { return std::pow (0.001, 1.0 / (hz * juce::jmax (0.5, 6.0 - hz / 120.0))); }
+
+    // A few milliseconds of release at the end of the ring (the next note mutes the string).
+    double releaseGain (size_t n, size_t length, double sampleRate)
+    {
+        return juce::jmin (1.0, (double) (length - n) / sampleRate / 0.01);
+    }
+
+    void pluck (std::vector<double>& out, double sampleRate, double startSeconds, double hz, double velocity,
+                double ringSeconds, juce::Random& random)
+    {
+        const auto period = juce::jmax (2, juce::roundToInt (sampleRate / hz));
+        auto picked = pickedNoise (period, random);
+
         const auto start = (size_t) (startSeconds * sampleRate);
         const auto length = (size_t) (ringSeconds * sampleRate);
-        const auto loss = std::pow (0.001, 1.0 / (hz * juce::jmax (0.5, 6.0 - hz / 120.0))); // about -60 dB over the ring
+        const auto loss = stringLoss (hz);
         size_t index = 0;
 
         for (size_t n = 0; n < length && start + n < out.size(); ++n)
@@ -31,10 +47,48 @@ namespace
             picked[index] = loss * 0.5 * (value + picked[next]);
             index = next;
 
-            // A few milliseconds of release at the end of the ring (the next chord mutes the string).
-            const auto remaining = (double) (length - n) / sampleRate;
-            const auto release = juce::jmin (1.0, remaining / 0.01);
-            out[start + n] += velocity * value * release;
+            out[start + n] += velocity * value * releaseGain (n, length, sampleRate);
+        }
+    }
+
+    // A plucked string whose pitch moves while it rings (bends, vibrato): a delay line read at a
+    // fractional delay of one period of hz x pitch (seconds since the pick).
+    template <typename Pitch>
+    void pluckBending (std::vector<double>& out, double sampleRate, double startSeconds, double hz, double velocity,
+                       double ringSeconds, juce::Random& random, Pitch&& pitch)
+    {
+        const auto period = juce::jmax (2, juce::roundToInt (sampleRate / hz));
+        const auto picked = pickedNoise (period, random);
+        const auto start = (size_t) (startSeconds * sampleRate);
+        const auto length = (size_t) (ringSeconds * sampleRate);
+        const auto loss = stringLoss (hz);
+
+        // Long enough for a period a fifth below the open pitch.
+        std::vector<double> line ((size_t) (period * 2 + 4), 0.0);
+        size_t write = 0;
+
+        for (size_t n = 0; n < length && start + n < out.size(); ++n)
+        {
+            double value;
+
+            if (n < picked.size())
+            {
+                value = picked[n];
+            }
+            else
+            {
+                const auto delay = sampleRate / (hz * pitch ((double) n / sampleRate));
+                const auto back = juce::jlimit (2.0, (double) line.size() - 2.0, delay);
+                const auto whole = (size_t) back;
+                const auto fraction = back - (double) whole;
+                auto at = [&] (size_t d) { return line[(write + line.size() - d) % line.size()]; };
+                const auto delayed = at (whole) * (1.0 - fraction) + at (whole + 1) * fraction;
+                value = loss * 0.5 * (delayed + at (whole - 1) * (1.0 - fraction) + at (whole) * fraction);
+            }
+
+            line[write] = value;
+            write = (write + 1) % line.size();
+            out[start + n] += velocity * value * releaseGain (n, length, sampleRate);
         }
     }
 }
@@ -76,24 +130,123 @@ namespace
     }
 }
 
-juce::AudioBuffer<float> TestSignals::humbuckerDi (double sampleRate, float peakDecibels)
+namespace
 {
-    std::vector<double> mix ((size_t) (16.5 * sampleRate), 0.0);
-    juce::Random random (20261215);
-
-    auto strum = [&] (double at, std::initializer_list<double> strings, double ring, double velocity, bool up)
+    // A palm on the strings by the bridge: the highs die first (one-pole low-pass).
+    void palmDamping (std::vector<double>& signal, double sampleRate, double hz)
     {
-        const std::vector<double> hz (strings);
+        const auto a = std::exp (-juce::MathConstants<double>::twoPi * hz / sampleRate);
+        double y = 0.0;
 
+        for (auto& value : signal)
+            value = y = (1.0 - a) * value + a * y;
+    }
+
+    // Strums a chord from its lowest string (down) or highest (up), 11 ms between strings.
+    void strum (std::vector<double>& mix, double sampleRate, juce::Random& random, double at,
+                const std::vector<double>& hz, double ring, double velocity, bool up)
+    {
         for (size_t i = 0; i < hz.size(); ++i)
         {
             const auto order = up ? hz.size() - 1 - i : i;
             pluck (mix, sampleRate, at + 0.011 * (double) order, hz[i], velocity * (1.0 - 0.04 * (double) order), ring, random);
         }
+    }
+
+    std::vector<double> openChords (double sampleRate)
+    {
+        std::vector<double> mix ((size_t) (4.0 * sampleRate), 0.0);
+        juce::Random random (20270103);
+
+        // Open A, D, G, E: eighth-note strums, down and up, accents on the beat.
+        const std::vector<double> chords[] = {
+            { 110.0, 164.81, 220.0, 277.18, 329.63 },
+            { 146.83, 220.0, 293.66, 369.99 },
+            { 98.0, 123.47, 146.83, 196.0, 293.66, 392.0 },
+            { 82.41, 123.47, 164.81, 207.65, 246.94, 329.63 },
+        };
+
+        for (int bar = 0; bar < 4; ++bar)
+            for (int eighth = 0; eighth < 4; ++eighth)
+                strum (mix, sampleRate, random, bar * 0.9 + eighth * 0.225, chords[bar], bar == 3 && eighth == 3 ? 0.5 : 0.225,
+                       eighth % 2 == 0 ? 1.0 : 0.65, eighth % 2 == 1);
+
+        return mix;
+    }
+
+    std::vector<double> palmMutedChugs (double sampleRate)
+    {
+        std::vector<double> mix ((size_t) (3.6 * sampleRate), 0.0);
+        juce::Random random (20270104);
+
+        // Sixteenths on the low E with the fifth above, an accented E5 / G5 / F#5 every beat, 140 bpm.
+        const double roots[] = { 82.41, 82.41, 98.0, 92.5 };
+        const auto sixteenth = 60.0 / 140.0 / 4.0;
+
+        for (int i = 0; i < 32; ++i)
+        {
+            const auto root = roots[(i / 8) % 4];
+            const auto accent = i % 4 == 0;
+            strum (mix, sampleRate, random, i * sixteenth, accent ? std::vector<double> { root, root * 1.4983, root * 2.0 }
+                                                                  : std::vector<double> { root, root * 1.4983 },
+                   0.085, accent ? 1.0 : 0.75, false);
+        }
+
+        // A last, longer E5 to end on.
+        strum (mix, sampleRate, random, 32 * sixteenth, { 82.41, 123.47, 164.81 }, 3.6 - 32 * sixteenth - 0.05, 1.0, false);
+        palmDamping (mix, sampleRate, 1200.0);
+        return mix;
+    }
+
+    std::vector<double> singleNoteLead (double sampleRate)
+    {
+        std::vector<double> mix ((size_t) (4.0 * sampleRate), 0.0);
+        juce::Random random (20270105);
+        auto steady = [] (double) { return 1.0; };
+
+        // A minor pentatonic line high on the neck.
+        const double line[] = { 440.0, 523.25, 587.33, 659.26, 783.99, 659.26, 587.33, 523.25 };
+
+        for (int i = 0; i < 8; ++i)
+            pluckBending (mix, sampleRate, i * 0.2, line[i], i % 2 == 0 ? 1.0 : 0.8, 0.2, random, steady);
+
+        // A whole-step bend from D to E over 150 ms, held.
+        pluckBending (mix, sampleRate, 1.6, 587.33, 1.0, 0.8, random, [] (double t)
+                      { return std::pow (2.0, 2.0 / 12.0 * juce::jlimit (0.0, 1.0, (t - 0.1) / 0.15)); });
+
+        // The last note with vibrato (a quarter tone either way at 5.5 Hz), let ring.
+        pluckBending (mix, sampleRate, 2.4, 880.0, 1.0, 1.55, random, [] (double t)
+                      { return std::pow (2.0, 0.5 / 12.0 * juce::jmin (1.0, t / 0.3) * std::sin (juce::MathConstants<double>::twoPi * 5.5 * t)); });
+
+        return mix;
+    }
+}
+
+juce::AudioBuffer<float> TestSignals::playedDi (Playing playing, double sampleRate, float peakDecibels)
+{
+    auto mix = playing == Playing::openChords ? openChords (sampleRate)
+             : playing == Playing::palmMutedChugs ? palmMutedChugs (sampleRate) : singleNoteLead (sampleRate);
+    pickupResonance (mix, sampleRate, 2800.0, 1.6);
+    return scaledToPeak (mix, peakDecibels);
+}
+
+const char* TestSignals::describe (Playing playing)
+{
+    return playing == Playing::openChords ? "open chords" : playing == Playing::palmMutedChugs ? "palm-muted chugs" : "single-note lead";
+}
+
+juce::AudioBuffer<float> TestSignals::humbuckerDi (double sampleRate, float peakDecibels)
+{
+    std::vector<double> mix ((size_t) (16.5 * sampleRate), 0.0);
+    juce::Random random (20261215);
+
+    auto strum = [&] (double at, const std::vector<double>& strings, double ring, double velocity, bool up)
+    {
+        ::strum (mix, sampleRate, random, at, strings, ring, velocity, up);
     };
 
     // Open E, C, G, D: down and up strums, four bars.
-    const std::initializer_list<double> chords[] = {
+    const std::vector<double> chords[] = {
         { 82.41, 123.47, 164.81, 207.65, 246.94, 329.63 },
         { 130.81, 164.81, 196.0, 261.63, 329.63 },
         { 98.0, 123.47, 146.83, 196.0, 246.94, 392.0 },

@@ -13,6 +13,20 @@ struct TestSignals
     // -6 dBFS. Reproducible: the same samples on every call.
     static juce::AudioBuffer<float> humbuckerDi (double sampleRate, float peakDecibels = -6.0f);
 
+    // Hot DIs of one way of playing each, a few seconds long, through the same pickup as
+    // humbuckerDi; mono, peak scaled to peakDecibels, the same samples on every call.
+    enum class Playing
+    {
+        openChords,     // strummed open chords, down and up
+        palmMutedChugs, // palm-muted sixteenths on the low strings
+        singleNoteLead  // a single-note line high on the neck with a bend and vibrato
+    };
+
+    static constexpr Playing playings[] { Playing::openChords, Playing::palmMutedChugs, Playing::singleNoteLead };
+
+    static juce::AudioBuffer<float> playedDi (Playing playing, double sampleRate, float peakDecibels);
+    static const char* describe (Playing playing);
+
     // Length in seconds of the chord part at the start of pluckedStrings.
     static constexpr double chordSeconds = 3.0;
 

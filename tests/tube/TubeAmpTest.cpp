@@ -113,16 +113,20 @@ TEST (TubeAmp, RateDependentValuesFollowTheOversampledRate)
     EXPECT_TRUE (amp.preampStages[3].feedbackOff);
 }
 
-// The chain runs its stages pipelined and two at a time; each sample must still come out as
-// the stages run one after the other give it, at every stage count and in blocks shorter than
-// the pipeline, and a stage beyond the count must stay untouched.
+// The chain runs its stages pipelined, two or four at a time; each sample must still come out
+// as the stages run one after the other give it, at every stage count, in pairs and (where the
+// processor has AVX) in four lanes, and in blocks shorter than the pipeline, and a stage beyond
+// the count must stay untouched.
 TEST (TubeAmp, EveryStageCountGivesWhatTheStagesRunOneSampleAtATimeGive)
 {
+    for (const bool fourLanes : { false, TorvoSimd::hasAvx })
     for (int stages = 1; stages <= TubeAmp::maxPreampStages; ++stages)
         for (const int block : { 1, 2, 5, 67 })
         {
-            SCOPED_TRACE ("stages " + std::to_string (stages) + ", block " + std::to_string (block));
+            SCOPED_TRACE ("stages " + std::to_string (stages) + ", block " + std::to_string (block)
+                          + (fourLanes ? ", four lanes" : ", pairs"));
             TubeAmp amp;
+            amp.fourLanes = fourLanes;
             amp.setSampleRate (48000);
             amp.setOversamplingFactor (4);
             amp.preampStageCount = stages;

@@ -16,6 +16,29 @@ namespace
     }
 
     class ModelVoicing : public ::testing::TestWithParam<int> {};
+
+    // The quietest and the loudest of a set of presets.
+    struct LoudnessRange
+    {
+        float quietest = 0.0f, loudest = -200.0f;
+        juce::String quietestName, loudestName;
+
+        void add (float loudness, const juce::String& name)
+        {
+            if (loudness < quietest)
+                std::tie (quietest, quietestName) = std::make_tuple (loudness, name);
+
+            if (loudness > loudest)
+                std::tie (loudest, loudestName) = std::make_tuple (loudness, name);
+        }
+
+        float spread() const { return loudest - quietest; }
+
+        juce::String describe() const
+        {
+            return loudestName + " at " + juce::String (loudest) + " LUFS, " + quietestName + " at " + juce::String (quietest);
+        }
+    };
 }
 
 TEST_P (ModelVoicing, MeetsLevelDistortionToneAndTailTargets)
@@ -25,6 +48,7 @@ TEST_P (ModelVoicing, MeetsLevelDistortionToneAndTailTargets)
 
     VoicingMeter::Options options;
     options.presetDistortion = false;
+    options.hotDis.clear();
     const auto result = meter().measureModel (model, options);
     SCOPED_TRACE (result.name.toStdString());
     ASSERT_FALSE (result.presets.empty());
@@ -34,10 +58,11 @@ TEST_P (ModelVoicing, MeetsLevelDistortionToneAndTailTargets)
         SCOPED_TRACE (preset.name.toStdString());
         EXPECT_LE (preset.peakDecibels, -1.0f) << "clips";
 
-        EXPECT_LE (preset.diPeakDecibels, -1.0f) << "a hot humbucker DI drives the output to full scale";
-        EXPECT_EQ (preset.diClippedSamples, 0);
+        EXPECT_LE (preset.humbucker.peakDecibels, -1.0f) << "a hot humbucker DI drives the output to full scale";
+        EXPECT_EQ (preset.humbucker.clippedSamples, 0);
 
-        EXPECT_GE (preset.rmsDecibels, -30.0f) << "too quiet";
+        // The plucked strings peak at -12 dBFS only: clean presets keep headroom for a DI at -3 dBFS.
+        EXPECT_GE (preset.rmsDecibels, -33.0f) << "too quiet";
         EXPECT_LT (preset.dcDecibels, -60.0f);
         EXPECT_LT (preset.residualDecibels, -90.0f) << "still sounding two seconds after the input stopped";
     }
@@ -74,13 +99,13 @@ TEST_P (ModelVoicing, MeetsLevelDistortionToneAndTailTargets)
 INSTANTIATE_TEST_SUITE_P (EveryModel, ModelVoicing, ::testing::Range (0, 4));
 
 // Switching factory presets, also across amp models, does not jump in level: a hot humbucker DI
-// through every factory preset of the edition lies within 4 LU (integrated, ITU-R BS.1770).
+// through every factory preset of the edition lies within 3 LU (integrated, ITU-R BS.1770).
 TEST (Voicing, FactoryPresetsAreLevelMatched)
 {
     VoicingMeter::Options options;
     options.residual = options.presetDistortion = options.defaultDistortion = options.tone = false;
-    float quietest = 0.0f, loudest = -200.0f;
-    juce::String quietestName, loudestName;
+    options.hotDis.clear();
+    LoudnessRange range;
 
     for (int model = 0; model < meter().getNumModels(); ++model)
     {
@@ -88,18 +113,68 @@ TEST (Voicing, FactoryPresetsAreLevelMatched)
 
         for (const auto& preset : result.presets)
         {
-            EXPECT_GT (preset.diLoudness, -30.0f) << result.name << " " << preset.name << " is nearly silent";
-
-            if (preset.diLoudness < quietest)
-                std::tie (quietest, quietestName) = std::make_tuple (preset.diLoudness, result.name + " " + preset.name);
-
-            if (preset.diLoudness > loudest)
-                std::tie (loudest, loudestName) = std::make_tuple (preset.diLoudness, result.name + " " + preset.name);
+            EXPECT_GT (preset.humbucker.loudness, -30.0f) << result.name << " " << preset.name << " is nearly silent";
+            range.add (preset.humbucker.loudness, result.name + " " + preset.name);
         }
     }
 
-    EXPECT_LE (loudest - quietest, 4.0f) << loudestName << " at " << loudest << " LUFS, " << quietestName << " at " << quietest;
+    EXPECT_LE (range.spread(), 3.0f) << range.describe();
 }
+
+namespace
+{
+    class HotDiLevels : public ::testing::TestWithParam<size_t> {};
+
+    // "open chords, -6 dBFS" becomes "OpenChordsMinus6DBFS".
+    std::string testName (const ::testing::TestParamInfo<size_t>& info)
+    {
+        const auto text = VoicingMeter::hotDis()[info.param].describe().replace (", -", ", minus ");
+        std::string name;
+        bool wordStart = true;
+
+        for (auto c : text)
+        {
+            if (juce::CharacterFunctions::isLetterOrDigit (c))
+                name += (char) (wordStart ? juce::CharacterFunctions::toUpperCase (c) : c);
+
+            wordStart = ! juce::CharacterFunctions::isLetterOrDigit (c);
+        }
+
+        return name;
+    }
+}
+
+// Nor whatever the player plays: on each hot DI (strummed chords, palm-muted chugs, a single-note
+// lead, each peaking at -6 and at -3 dBFS) the edition's factory presets lie within 3 LU of each
+// other and peak at -1 dBFS or lower.
+TEST_P (HotDiLevels, FactoryPresetsWithinThreeLuAndBelowMinusOneDbfs)
+{
+    const auto di = VoicingMeter::hotDis()[GetParam()];
+    VoicingMeter::Options options;
+    options.levels = options.residual = options.presetDistortion = options.defaultDistortion = options.tone = false;
+    options.hotDis = { di };
+    LoudnessRange range;
+
+    for (int model = 0; model < meter().getNumModels(); ++model)
+    {
+        const auto result = meter().measureModel (model, options);
+
+        for (const auto& preset : result.presets)
+        {
+            const auto name = result.name + " " + preset.name;
+            ASSERT_EQ (preset.hotDis.size(), 1u);
+            const auto& level = preset.hotDis.front();
+            EXPECT_LE (level.peakDecibels, -1.0f) << name;
+            EXPECT_EQ (level.clippedSamples, 0) << name;
+            EXPECT_GT (level.loudness, -30.0f) << name << " is nearly silent";
+            range.add (level.loudness, name);
+        }
+    }
+
+    EXPECT_LE (range.spread(), 3.0f) << di.describe() << ": " << range.describe();
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryPlayingAndPeak, HotDiLevels, ::testing::Range<size_t> (0, VoicingMeter::hotDis().size()), testName);
 
 TEST (Voicing, LoudnessFollowsTheStandard)
 {
@@ -120,6 +195,7 @@ TEST (Voicing, DriveSpansCleanToSaturated)
 {
     VoicingMeter::Options options;
     options.levels = options.residual = options.presetDistortion = options.tone = false;
+    options.hotDis.clear();
     float cleanest = 1000.0f, mostDriven = 0.0f;
 
     for (int model = 0; model < meter().getNumModels(); ++model)

@@ -205,6 +205,37 @@ namespace
     }
 }
 
+std::vector<VoicingMeter::HotDi> VoicingMeter::hotDis()
+{
+    std::vector<HotDi> dis;
+
+    for (auto playing : TestSignals::playings)
+        for (auto peak : { -6.0f, -3.0f })
+            dis.push_back ({ playing, peak });
+
+    return dis;
+}
+
+juce::String VoicingMeter::HotDi::describe() const
+{
+    return juce::String (TestSignals::describe (playing)) + ", " + juce::String (juce::roundToInt (peakDecibels)) + " dBFS";
+}
+
+VoicingMeter::DiLevel VoicingMeter::diLevel (int model, int preset, const juce::AudioBuffer<float>& input)
+{
+    Session session (model, preset);
+    const auto out = session.run (input, input.getNumSamples() + (int) (0.5 * sampleRate));
+    DiLevel level;
+    level.peakDecibels = toDecibels (peakOf (out, 0, out.getNumSamples()));
+    level.loudness = integratedLoudness (out);
+
+    for (int c = 0; c < out.getNumChannels(); ++c)
+        for (int n = 0; n < out.getNumSamples(); ++n)
+            level.clippedSamples += std::abs (out.getSample (c, n)) >= 1.0f ? 1 : 0;
+
+    return level;
+}
+
 VoicingMeter::ModelResult VoicingMeter::measureModel (int model, const Options& options)
 {
     Session session (model);
@@ -213,6 +244,10 @@ VoicingMeter::ModelResult VoicingMeter::measureModel (int model, const Options& 
 
     const auto pluck = TestSignals::pluckedStrings (sampleRate);
     const auto humbucker = options.levels ? TestSignals::humbuckerDi (sampleRate) : juce::AudioBuffer<float>();
+    std::vector<juce::AudioBuffer<float>> played;
+
+    for (const auto& di : options.hotDis)
+        played.push_back (TestSignals::playedDi (di.playing, sampleRate, di.peakDecibels));
     float phase = 0.0f;
     auto run = [&session] (const juce::AudioBuffer<float>& in, int n) { return session.run (in, n); };
 
@@ -238,15 +273,11 @@ VoicingMeter::ModelResult VoicingMeter::measureModel (int model, const Options& 
                 sum += out.getSample (0, n);
             row.dcDecibels = toDecibels (std::abs (sum / out.getNumSamples()));
 
-            Session hot (model, p);
-            const auto di = hot.run (humbucker, humbucker.getNumSamples() + (int) (0.5 * sampleRate));
-            row.diPeakDecibels = toDecibels (peakOf (di, 0, di.getNumSamples()));
-            row.diLoudness = integratedLoudness (di);
-
-            for (int c = 0; c < di.getNumChannels(); ++c)
-                for (int n = 0; n < di.getNumSamples(); ++n)
-                    row.diClippedSamples += std::abs (di.getSample (c, n)) >= 1.0f ? 1 : 0;
+            row.humbucker = diLevel (model, p, humbucker);
         }
+
+        for (const auto& di : played)
+            row.hotDis.push_back (diLevel (model, p, di));
 
         if (options.residual)
         {

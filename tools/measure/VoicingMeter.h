@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TestSignals.h"
 #include "TorvoAudioProcessor.h"
 
 #include <array>
@@ -31,15 +32,34 @@ public:
     // The tone knobs of the edition this program links, in signal order.
     static std::vector<ToneKnob> toneKnobs();
 
+    // A hot DI of the level rows: one way of playing at one peak level.
+    struct HotDi
+    {
+        TestSignals::Playing playing;
+        float peakDecibels;
+
+        juce::String describe() const;              // e.g. "open chords, -3 dBFS"
+    };
+
+    // Every way of playing of TestSignals, each peaking at -6 and at -3 dBFS.
+    static std::vector<HotDi> hotDis();
+
+    // A DI through a preset as it stands.
+    struct DiLevel
+    {
+        float peakDecibels = 0;                     // of the output
+        float loudness = 0;                         // integrated (ITU-R BS.1770), LUFS
+        int clippedSamples = 0;                     // output samples at or over full scale
+    };
+
     struct PresetRow
     {
         juce::String name;
         float peakDecibels = 0, rmsDecibels = 0;    // plucked strings through the preset as it stands
         float dcDecibels = 0;                       // mean of the output over that run
         float residualDecibels = 0;                 // peak 2 to 2.25 s after the input stops, pedals off
-        float diPeakDecibels = 0;                   // TestSignals::humbuckerDi through the preset as it stands
-        float diLoudness = 0;                       // its integrated loudness (ITU-R BS.1770), LUFS
-        int diClippedSamples = 0;                   // its output samples at or over full scale
+        DiLevel humbucker;                          // TestSignals::humbuckerDi
+        std::vector<DiLevel> hotDis;                // each of Options::hotDis, in its order
         std::array<float, 3> thdPercent {};         // 1 kHz, the preset with "drive" at each of drives
     };
 
@@ -65,6 +85,7 @@ public:
     struct Options
     {
         bool levels = true, residual = true, presetDistortion = true, defaultDistortion = true, tone = true;
+        std::vector<HotDi> hotDis = VoicingMeter::hotDis(); // the hot DIs of PresetRow::hotDis
     };
 
     VoicingMeter();
@@ -92,6 +113,9 @@ public:
 
 private:
     class Session;
+
+    // The input through a factory preset in a fresh processor, with half a second of its tail.
+    static DiLevel diLevel (int model, int preset, const juce::AudioBuffer<float>& input);
 
     mutable TorvoAudioProcessor catalogue; // reads the amp list once for names and factory cabinets
 

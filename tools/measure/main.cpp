@@ -36,8 +36,8 @@ namespace
             text << (markdown ? "| " : "  ") << p.name.paddedRight (' ', 9);
 
             if (! markdown)
-                text << bar << fixed (p.diPeakDecibels, 1, 6) << bar << fixed (p.diLoudness, 1, 6)
-                     << bar << juce::String (p.diClippedSamples).paddedLeft (' ', 6);
+                text << bar << fixed (p.humbucker.peakDecibels, 1, 6) << bar << fixed (p.humbucker.loudness, 1, 6)
+                     << bar << juce::String (p.humbucker.clippedSamples).paddedLeft (' ', 6);
 
             text << bar << fixed (p.peakDecibels, 1, 6)
                  << bar << fixed (p.rmsDecibels, 1, 6) << bar << fixed (p.dcDecibels, 0, 6) << bar
@@ -93,18 +93,71 @@ namespace
             for (const auto& p : m.presets)
             {
                 text << (markdown ? "| " : "  ") << m.name.paddedRight (' ', 16) << (markdown ? " | " : "  ")
-                     << p.name.paddedRight (' ', 9) << (markdown ? " | " : "") << fixed (p.diPeakDecibels, 1, 6)
-                     << (markdown ? " | " : "  ") << fixed (p.diLoudness, 1, 6) << (markdown ? " | " : "  ")
-                     << juce::String (p.diClippedSamples).paddedLeft (' ', 7) << (markdown ? " |" : "") << "\n";
-                quietest = juce::jmin (quietest, p.diLoudness);
-                loudest = juce::jmax (loudest, p.diLoudness);
-                highestPeak = juce::jmax (highestPeak, p.diPeakDecibels);
+                     << p.name.paddedRight (' ', 9) << (markdown ? " | " : "") << fixed (p.humbucker.peakDecibels, 1, 6)
+                     << (markdown ? " | " : "  ") << fixed (p.humbucker.loudness, 1, 6) << (markdown ? " | " : "  ")
+                     << juce::String (p.humbucker.clippedSamples).paddedLeft (' ', 7) << (markdown ? " |" : "") << "\n";
+                quietest = juce::jmin (quietest, p.humbucker.loudness);
+                loudest = juce::jmax (loudest, p.humbucker.loudness);
+                highestPeak = juce::jmax (highestPeak, p.humbucker.peakDecibels);
             }
 
         text << (markdown ? "\n" : "  ") << "highest peak " << juce::String (highestPeak, 1) << " dBFS; loudness from "
              << juce::String (quietest, 1) << " to " << juce::String (loudest, 1) << " LUFS, a spread of "
              << juce::String (loudest - quietest, 1) << " LU\n";
         return text;
+    }
+
+    // Every hot DI of VoicingMeter::hotDis through every factory preset of the edition: integrated
+    // loudness and peak, then per DI the spread of the loudness and the highest peak.
+    juce::String hotDiTable (const std::vector<VoicingMeter::ModelResult>& results, bool markdown)
+    {
+        const auto dis = VoicingMeter::hotDis();
+        juce::String text;
+        text << (markdown ? "| model | preset |" : "Hot DIs per factory preset: LUFS / peak dBFS\n  model             preset   ");
+
+        for (const auto& di : dis)
+            text << (markdown ? " " + di.describe() + " |" : " " + di.describe().paddedLeft (' ', 24));
+
+        text << "\n";
+
+        if (markdown)
+        {
+            text << "|---|---|";
+            for (size_t i = 0; i < dis.size(); ++i)
+                text << "---|";
+            text << "\n";
+        }
+
+        std::vector<float> quietest (dis.size(), 0.0f), loudest (dis.size(), -200.0f), highestPeak (dis.size(), -200.0f);
+        auto cell = [markdown] (const juce::String& content) { return markdown ? " " + content + " |" : " " + content.paddedLeft (' ', 24); };
+
+        for (const auto& m : results)
+            for (const auto& p : m.presets)
+            {
+                text << (markdown ? "| " : "  ") << m.name.paddedRight (' ', 16) << (markdown ? " | " : "  ")
+                     << p.name.paddedRight (' ', 9) << (markdown ? " |" : "");
+
+                for (size_t i = 0; i < dis.size() && i < p.hotDis.size(); ++i)
+                {
+                    const auto& level = p.hotDis[i];
+                    text << cell (juce::String (level.loudness, 1) + " / " + juce::String (level.peakDecibels, 1));
+                    quietest[i] = juce::jmin (quietest[i], level.loudness);
+                    loudest[i] = juce::jmax (loudest[i], level.loudness);
+                    highestPeak[i] = juce::jmax (highestPeak[i], level.peakDecibels);
+                }
+
+                text << "\n";
+            }
+
+        text << (markdown ? "| spread (LU) / highest peak | |" : "  spread LU / highest peak   ");
+
+        for (size_t i = 0; i < dis.size(); ++i)
+        {
+            const juce::String bold = markdown ? "**" : "";
+            text << cell (bold + juce::String (loudest[i] - quietest[i], 1) + bold + " / " + juce::String (highestPeak[i], 1));
+        }
+
+        return text << "\n";
     }
 
     juce::String cabinetTable (const std::vector<VoicingMeter::CabinetRow>& rows, bool markdown)
@@ -182,9 +235,16 @@ namespace
                << "lead phrase, about 16 s, peak -6 dBFS; `TestSignals::humbuckerDi`) through each preset as it stands, with\n"
                << "the output knob at its middle: peak, integrated loudness after ITU-R BS.1770 (libebur128) and the\n"
                << "samples at or above full scale (`torvo_measure --levels` prints the same table). tests/voicing pins\n"
-               << "every factory preset at -1 dBFS peak or lower, without clipped samples, and all of them within 4 LU\n"
+               << "every factory preset at -1 dBFS peak or lower, without clipped samples, and all of them within 3 LU\n"
                << "of each other.\n\n"
                << levelTable (results, true) << "\n"
+               << "Hot DIs by way of playing: three more synthesised humbucker parts through the same pickup, each a few\n"
+               << "seconds of one way of playing (`TestSignals::playedDi`: strummed open chords, palm-muted sixteenths on\n"
+               << "the low strings, a single-note lead line with a bend and vibrato), each peaking at -6 and at -3 dBFS,\n"
+               << "through each preset as it stands: integrated loudness (LUFS) / peak (dBFS). The last row gives, per\n"
+               << "DI, the spread of the loudness over all presets and the highest peak. tests/voicing pins, on each of\n"
+               << "these DIs, every factory preset at -1 dBFS peak or lower and all of them within 3 LU of each other.\n\n"
+               << hotDiTable (results, true) << "\n"
                << "Per model: levels and DC of the plucked strings through the preset as it stands. Residual: peak 2 to\n"
                << "2.25 s after the input stops, pedals, delay and reverb off. THD: a 1 kHz sine at -12 dBFS through the\n"
                << "amp chain without pedals, delay, reverb and cabinet. Tone: change at each frequency when the knob goes\n"
@@ -272,7 +332,7 @@ int main (int argc, char** argv)
     }
 
     if (options.levels)
-        std::cout << levelTable (results, false) << "\n";
+        std::cout << levelTable (results, false) << "\n" << hotDiTable (results, false) << "\n";
 
     const auto cabinets = meter.measureCabinets();
     std::cout << cabinetTable (cabinets, false);

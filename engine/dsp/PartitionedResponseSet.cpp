@@ -1,0 +1,111 @@
+#include "PartitionedResponseSet.h"
+
+namespace
+{
+    constexpr int scratchSize = 1024;
+}
+
+PartitionedResponseSet::PartitionedResponseSet (const float* response, int lengthToUse, const std::vector<Choice>& choices,
+                                                double sampleRateToUse)
+    : length (juce::jmax (1, lengthToUse)),
+      sampleRate (sampleRateToUse)
+{
+    jassert (! choices.empty());
+
+    for (const auto& choice : choices)
+        members.push_back ({ choice, std::make_unique<PartitionedResponse> (response, lengthToUse, choice.layout, sampleRateToUse) });
+
+    if (members.empty())
+        members.push_back ({ {}, std::make_unique<PartitionedResponse> (response, lengthToUse, PartitionedResponse::Layout {}, sampleRateToUse) });
+
+    running = (int) members.size() - 1;
+
+    if (members.size() > 1)
+        scratch.assign ((size_t) scratchSize, 0.0f);
+}
+
+PartitionedResponseSet::~PartitionedResponseSet() = default;
+
+void PartitionedResponseSet::reset() noexcept
+{
+    // With every state cleared, a layout the calls asked for takes over at once.
+    if (warming >= 0)
+        running = warming;
+
+    warming = -1;
+    members[(size_t) running].response->reset();
+}
+
+void PartitionedResponseSet::startWarming (int index) noexcept
+{
+    // A layout that ran before holds stale state: it starts from silence.
+    members[(size_t) index].response->reset();
+    warming = index;
+    warmedSamples = 0;
+}
+
+void PartitionedResponseSet::observe (int numSamples) noexcept
+{
+    if (members.size() < 2)
+        return;
+
+    windowFilled += numSamples;
+    ++windowCalls;
+
+    if (windowFilled < windowSamples)
+        return;
+
+    // The layout for the mean call: the first whose block size reaches it, else the largest.
+    const auto mean = (windowFilled + windowCalls - 1) / windowCalls;
+    auto wanted = (int) members.size() - 1;
+
+    for (int i = 0; i < (int) members.size(); ++i)
+        if (members[(size_t) i].choice.blockSize >= mean)
+        {
+            wanted = i;
+            break;
+        }
+
+    windowFilled = 0;
+    windowCalls = 0;
+
+    if (wanted == running)
+        warming = -1;
+    else if (wanted == lastWanted && wanted != warming)
+        startWarming (wanted);
+
+    lastWanted = wanted;
+}
+
+void PartitionedResponseSet::process (const float* in, float* out, int numSamples) noexcept
+{
+    if (numSamples <= 0)
+        return;
+
+    observe (numSamples);
+
+    // The warming layout reads the input before out (which may be in) is written.
+    if (warming >= 0)
+    {
+        auto& next = *members[(size_t) warming].response;
+
+        for (int done = 0; done < numSamples;)
+        {
+            const auto count = juce::jmin (numSamples - done, (int) scratch.size());
+            next.process (in + done, scratch.data(), count);
+            done += count;
+        }
+
+        warmedSamples = (int) juce::jmin ((long long) length, (long long) warmedSamples + numSamples);
+    }
+
+    members[(size_t) running].response->process (in, out, numSamples);
+
+    // Its output has covered a whole response length of input: from the next call on it is the
+    // running layout's output, to rounding.
+    if (warming >= 0 && warmedSamples >= length)
+    {
+        running = warming;
+        warming = -1;
+    }
+}

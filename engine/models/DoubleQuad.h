@@ -1,0 +1,97 @@
+#pragma once
+
+#include "../dsp/SimdSwitches.h"
+
+#if TORVO_AVX_DISPATCH
+
+#include <cstring>
+
+// Four doubles side by side, in the compiler's vector type: one AVX register inside a function
+// compiled for AVX, two SSE2 registers elsewhere. Every lane rounds exactly as the same scalar
+// operation would (no fused multiply-add: the AVX target has none), so four recursions can share
+// one instruction stream. The same operations as DoublePair, for four lanes.
+struct DoubleQuad
+{
+    static constexpr int width = 4;
+
+    typedef double Values __attribute__ ((vector_size (32)));
+    typedef long long Bits __attribute__ ((vector_size (32)));
+    typedef float Floats __attribute__ ((vector_size (16)));
+    typedef int Ints __attribute__ ((vector_size (16)));
+
+    Values v;
+
+    __attribute__ ((always_inline)) static DoubleQuad of (double l0, double l1, double l2, double l3) noexcept
+    {
+        return { Values { l0, l1, l2, l3 } };
+    }
+
+    __attribute__ ((always_inline)) static DoubleQuad load (const double* lanes) noexcept
+    {
+        DoubleQuad q;
+        std::memcpy (&q.v, lanes, sizeof q.v);
+        return q;
+    }
+
+    __attribute__ ((always_inline)) void store (double* lanes) const noexcept { std::memcpy (lanes, &v, sizeof v); }
+
+    __attribute__ ((always_inline)) static DoubleQuad both (double x) noexcept { return { Values { x, x, x, x } }; }
+
+    // All bits set in a lane that is on, clear in one that is off.
+    __attribute__ ((always_inline)) static DoubleQuad mask (bool l0, bool l1, bool l2, bool l3) noexcept
+    {
+        return { (Values) Bits { l0 ? -1LL : 0, l1 ? -1LL : 0, l2 ? -1LL : 0, l3 ? -1LL : 0 } };
+    }
+
+    __attribute__ ((always_inline)) static DoubleQuad mask (const bool* on) noexcept { return mask (on[0], on[1], on[2], on[3]); }
+
+    __attribute__ ((always_inline)) double lane (int k) const noexcept { return v[k]; }
+
+    __attribute__ ((always_inline)) friend DoubleQuad operator+ (DoubleQuad a, DoubleQuad b) noexcept { return { a.v + b.v }; }
+    __attribute__ ((always_inline)) friend DoubleQuad operator- (DoubleQuad a, DoubleQuad b) noexcept { return { a.v - b.v }; }
+    __attribute__ ((always_inline)) friend DoubleQuad operator* (DoubleQuad a, DoubleQuad b) noexcept { return { a.v * b.v }; }
+
+    // a in the lanes of mask that are on, b in the others.
+    __attribute__ ((always_inline)) static DoubleQuad select (DoubleQuad mask, DoubleQuad a, DoubleQuad b) noexcept
+    {
+        const auto m = (Bits) mask.v;
+        return { (Values) (((Bits) a.v & m) | ((Bits) b.v & ~m)) };
+    }
+
+    // x limited to lo .. hi; a NaN lane gives hi.
+    __attribute__ ((always_inline)) static DoubleQuad clamp (DoubleQuad x, DoubleQuad lo, DoubleQuad hi) noexcept
+    {
+        const Values m = lo.v > x.v ? lo.v : x.v;
+        return { m < hi.v ? m : hi.v };
+    }
+
+    // Each lane truncated toward zero (it must fit an int): the integers, and their values.
+    __attribute__ ((always_inline)) static DoubleQuad truncate (DoubleQuad x, int* lanes) noexcept
+    {
+        const Ints i = __builtin_convertvector (x.v, Ints);
+
+        for (int k = 0; k < width; ++k)
+            lanes[k] = i[k];
+
+        return { __builtin_convertvector (i, Values) };
+    }
+
+    // Lane k of first is curves[k][at[k]], of second curves[k][at[k] + 1], in double.
+    __attribute__ ((always_inline)) static void loadFloatPairs (const float* const* curves, const int* at,
+                                                                DoubleQuad& first, DoubleQuad& second) noexcept
+    {
+        // Each lane's two samples in one 64-bit load, two lanes to a register.
+        typedef double Pairs __attribute__ ((vector_size (16)));
+        double p[width];
+
+        for (int k = 0; k < width; ++k)
+            std::memcpy (&p[k], curves[k] + at[k], sizeof (double));
+
+        const auto low = (Floats) Pairs { p[0], p[1] };
+        const auto high = (Floats) Pairs { p[2], p[3] };
+        first = { __builtin_convertvector (__builtin_shufflevector (low, high, 0, 2, 4, 6), Values) };
+        second = { __builtin_convertvector (__builtin_shufflevector (low, high, 1, 3, 5, 7), Values) };
+    }
+};
+
+#endif
