@@ -24,12 +24,13 @@ if [ "${TORVO_SANITIZERS:-1}" != "0" ]; then
     reused=(-DTORVO_BUILD_APPS=OFF -DTORVO_BUILD_BENCH=OFF -DTORVO_BUILD_TOOLS=OFF
             -DTORVO_PREBUILT_RESOURCES="$build/resources" -DTORVO_PREBUILT_RESOURCE_TABLES="$build")
 
-    # The plain C++ forms of the vector code: the engine's signal processing, the tube model
-    # and their tests, built with SIMD off.
-    TORVO_BUILD_DIR="$build-scalar" TORVO_BUILD_TARGETS="torvo_dsp_tests torvo_tube_tests" \
+    # The plain C++ forms of the vector code: the engine's signal processing, the tube model,
+    # the pedals and the reverb, and their tests, built with SIMD off.
+    TORVO_BUILD_DIR="$build-scalar" TORVO_BUILD_TARGETS="torvo_dsp_tests torvo_tube_tests torvo_pedals_tests" \
         bash "$here/scripts/build.sh" "${reused[@]}" -DTORVO_SIMD=OFF -DTORVO_PREBUILT_JUCE="$build"
     "$build-scalar/tests/dsp/torvo_dsp_tests"
     "$build-scalar/tests/tube/torvo_tube_tests"
+    "$build-scalar/tests/pedals/torvo_pedals_tests"
 
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_init_order=1"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

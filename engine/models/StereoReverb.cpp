@@ -9,6 +9,10 @@
  #include <xmmintrin.h>
 #endif
 
+#if TORVO_AVX_DISPATCH
+ #include <immintrin.h>
+#endif
+
 namespace
 {
     // Line lengths at 44100 Hz; the right channel's are longer by the spread.
@@ -179,9 +183,10 @@ void StereoReverb::process (float* const* data, int numSamples) noexcept
                 wet2[k] = wetGain2.getNextValue();
         }
 
-        float* combAt[channels][numCombs];
-        float* allPassAt[channels][numAllPasses];
-        alignas (16) float last[channels][numCombs];
+        Run<channels> run { data, start, n, gain, damp, keep, room, dry, wet1, wet2, {}, {}, {} };
+        auto& combAt = run.combAt;
+        auto& allPassAt = run.allPassAt;
+        auto& last = run.last;
 
         for (int c = 0; c < channels; ++c)
         {
@@ -196,6 +201,11 @@ void StereoReverb::process (float* const* data, int numSamples) noexcept
         }
 
         int k = 0;
+
+       #if TORVO_AVX_DISPATCH
+        if (eightLanes)
+            k = processEightLanes (run, k);
+       #endif
 
        #if TORVO_SSE2
         // Four samples at a time. A run ends before any line wraps, so the four values read
@@ -350,3 +360,117 @@ void StereoReverb::process (float* const* data, int numSamples) noexcept
         start += n;
     }
 }
+
+#if TORVO_AVX_DISPATCH
+namespace
+{
+    // JUCE_UNDENORMALISE on eight lanes.
+    __attribute__ ((target ("avx"))) inline __m256 snap (__m256 x) noexcept
+    {
+        const __m256 tenth = _mm256_set1_ps (0.1f);
+        return _mm256_sub_ps (_mm256_add_ps (x, tenth), tenth);
+    }
+
+    // Rows become columns: r[j] lane t goes to r[t] lane j.
+    __attribute__ ((target ("avx"))) inline void transpose (__m256 (&r)[8]) noexcept
+    {
+        __m256 u[8], v[8];
+
+        for (int j = 0; j < 8; j += 2)
+        {
+            u[j] = _mm256_unpacklo_ps (r[j], r[j + 1]);
+            u[j + 1] = _mm256_unpackhi_ps (r[j], r[j + 1]);
+        }
+
+        for (int j = 0; j < 8; j += 4)
+        {
+            v[j] = _mm256_shuffle_ps (u[j], u[j + 2], 0x44);
+            v[j + 1] = _mm256_shuffle_ps (u[j], u[j + 2], 0xee);
+            v[j + 2] = _mm256_shuffle_ps (u[j + 1], u[j + 3], 0x44);
+            v[j + 3] = _mm256_shuffle_ps (u[j + 1], u[j + 3], 0xee);
+        }
+
+        for (int j = 0; j < 4; ++j)
+        {
+            r[j] = _mm256_permute2f128_ps (v[j], v[j + 4], 0x20);
+            r[j + 4] = _mm256_permute2f128_ps (v[j], v[j + 4], 0x31);
+        }
+    }
+}
+
+// The four-sample form on eight: a run is no longer than its shortest line, so the eight values
+// read from a line were all written before this step. The eight combs of a channel run their
+// damping recursion side by side, the sums, the all-passes and the mix over time. Each lane does
+// exactly the scalar operations.
+template <int channels>
+__attribute__ ((target ("avx"))) int StereoReverb::processEightLanes (Run<channels>& run, int k) noexcept
+{
+    const __m256 half = _mm256_set1_ps (0.5f), gain = _mm256_set1_ps (run.gain);
+    float* const left = run.data[0];
+    float* const right = run.data[channels - 1];
+
+    for (; k + 8 <= run.length; k += 8)
+    {
+        const int i = run.start + k;
+        const __m256 in = _mm256_mul_ps (channels == 2 ? _mm256_add_ps (_mm256_loadu_ps (left + i), _mm256_loadu_ps (right + i))
+                                                       : _mm256_loadu_ps (left + i),
+                                         gain);
+        alignas (32) float inAt[8];
+        _mm256_store_ps (inAt, in);
+        __m256 out[channels];
+
+        for (int c = 0; c < channels; ++c)
+        {
+            __m256 r[8];
+            __m256 sum = _mm256_setzero_ps();
+
+            for (int j = 0; j < numCombs; ++j)
+            {
+                r[j] = _mm256_loadu_ps (run.combAt[c][j] + k);
+                sum = _mm256_add_ps (sum, r[j]);
+            }
+
+            transpose (r);
+            __m256 low = _mm256_load_ps (run.last[c]);
+
+            for (int t = 0; t < 8; ++t)
+            {
+                low = snap (_mm256_add_ps (_mm256_mul_ps (r[t], _mm256_broadcast_ss (run.keep + k + t)),
+                                           _mm256_mul_ps (low, _mm256_broadcast_ss (run.damp + k + t))));
+                r[t] = snap (_mm256_add_ps (_mm256_broadcast_ss (inAt + t), _mm256_mul_ps (low, _mm256_broadcast_ss (run.room + k + t))));
+            }
+
+            _mm256_store_ps (run.last[c], low);
+            transpose (r);
+
+            for (int j = 0; j < numCombs; ++j)
+                _mm256_storeu_ps (run.combAt[c][j] + k, r[j]);
+
+            for (int j = 0; j < numAllPasses; ++j)
+            {
+                const __m256 delayed = _mm256_loadu_ps (run.allPassAt[c][j] + k);
+                _mm256_storeu_ps (run.allPassAt[c][j] + k, snap (_mm256_add_ps (sum, _mm256_mul_ps (delayed, half))));
+                sum = _mm256_sub_ps (delayed, sum);
+            }
+
+            out[c] = sum;
+        }
+
+        const __m256 w1 = _mm256_loadu_ps (run.wet1 + k), d = _mm256_loadu_ps (run.dry + k);
+
+        if (channels == 2)
+        {
+            const __m256 w2 = _mm256_loadu_ps (run.wet2 + k);
+            const __m256 l = _mm256_loadu_ps (left + i), r = _mm256_loadu_ps (right + i);
+            _mm256_storeu_ps (left + i, _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (out[0], w1), _mm256_mul_ps (out[channels - 1], w2)), _mm256_mul_ps (l, d)));
+            _mm256_storeu_ps (right + i, _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (out[channels - 1], w1), _mm256_mul_ps (out[0], w2)), _mm256_mul_ps (r, d)));
+        }
+        else
+        {
+            _mm256_storeu_ps (left + i, _mm256_add_ps (_mm256_mul_ps (out[0], w1), _mm256_mul_ps (_mm256_loadu_ps (left + i), d)));
+        }
+    }
+
+    return k;
+}
+#endif

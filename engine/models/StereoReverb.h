@@ -1,5 +1,7 @@
 #pragma once
 
+#include "../dsp/SimdSwitches.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <vector>
@@ -8,7 +10,7 @@
 // the right channel's lines 23 samples (at 44100 Hz) longer; damping, room size and the gains
 // ramp over 10 ms. The same arithmetic as juce::Reverb, sample for sample, but the lines run
 // between their wrap points with pointers instead of a wrapped index per sample and line, and
-// four samples at a time with SSE where it is there.
+// eight samples at a time with AVX where the processor has it, else four with SSE.
 // Prepare: setSampleRate (setParameters before any block). Process: processStereo or
 // processMono. Reset: reset.
 class StereoReverb
@@ -34,6 +36,10 @@ public:
     void processStereo (float* left, float* right, int numSamples) noexcept;
     void processMono (float* samples, int numSamples) noexcept;
 
+    // Eight samples at a time (where the processor has AVX); tests turn it off to run the
+    // four-sample form. Both give the same floats.
+    bool eightLanes = TorvoSimd::hasAvx;
+
 private:
     static constexpr int numCombs = 8, numAllPasses = 4, numChannels = 2;
 
@@ -50,8 +56,32 @@ private:
         void clear() noexcept;
     };
 
+    // One run between wrap points: where each line stands, the combs' low-passes and the ramps.
+    template <int channels>
+    struct Run
+    {
+        float* const* data;
+        int start, length;
+        float gain;
+        const float* damp;
+        const float* keep;
+        const float* room;
+        const float* dry;
+        const float* wet1;
+        const float* wet2;
+        float* combAt[channels][numCombs];
+        float* allPassAt[channels][numAllPasses];
+        alignas (32) float last[channels][numCombs];
+    };
+
     template <int channels>
     void process (float* const* data, int numSamples) noexcept;
+
+   #if TORVO_AVX_DISPATCH
+    // The run's steps of eight samples from sample k on; returns the first sample left over.
+    template <int channels>
+    static int processEightLanes (Run<channels>& run, int k) noexcept;
+   #endif
 
     // Samples until the first of the used lines wraps.
     int runUntilWrap (int channels) const noexcept;

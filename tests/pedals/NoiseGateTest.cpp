@@ -201,3 +201,52 @@ TEST (NoiseGate, MatchesItsFirstFormOnGuitar)
             EXPECT_LT (10.0 * std::log10 (std::max (error, 1.0e-30) / signal), -80.0);
         }
 }
+
+TEST (NoiseGate, MatchesItsFirstFormThroughoutAGatedDecay)
+{
+    // A note dying away from -6 dBFS through the floor to -150 dBFS: every stretch of it, the
+    // quiet ones pushed far down included, keeps to the first form's output, measured against
+    // that stretch's own level.
+    constexpr double rate = 48000.0;
+    constexpr int block = 256, length = (int) (3.0 * rate), stretch = (int) (0.05 * rate);
+    std::vector<float> input ((size_t) length);
+
+    for (int i = 0; i < length; ++i)
+    {
+        const double t = i / rate;
+        input[(size_t) i] = (float) (0.5 * std::pow (10.0, -48.0 * t / 20.0)
+                                     * (std::sin (2.0 * juce::MathConstants<double>::pi * 196.0 * t)
+                                        + 0.3 * std::sin (2.0 * juce::MathConstants<double>::pi * 588.0 * t)));
+    }
+
+    for (const float threshold : { 0.1f, 0.5f, 1.0f })
+    {
+        SCOPED_TRACE ("threshold " + std::to_string (threshold));
+        Gate gate (rate, block);
+        gate.threshold = threshold;
+        ReferenceGate reference (rate);
+        const auto out = gate.run (input, block);
+        auto ref = input;
+
+        for (int start = 0; start < length; start += block)
+            reference.process (ref.data() + start, std::min (block, length - start), threshold);
+
+        double worstDb = -1000.0;
+
+        for (int start = 0; start + stretch <= length; start += stretch)
+        {
+            double error = 0.0, signal = 0.0;
+
+            for (int i = start; i < start + stretch; ++i)
+            {
+                error += ((double) out[(size_t) i] - ref[(size_t) i]) * ((double) out[(size_t) i] - ref[(size_t) i]);
+                signal += (double) ref[(size_t) i] * ref[(size_t) i];
+            }
+
+            ASSERT_GT (signal, 0.0) << "at " << start / rate << " s";
+            worstDb = std::max (worstDb, 10.0 * std::log10 (std::max (error, 1.0e-300) / signal));
+        }
+
+        EXPECT_LT (worstDb, -80.0);
+    }
+}

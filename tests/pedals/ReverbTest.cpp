@@ -51,12 +51,17 @@ TEST (Reverb, MatchesJuceReverbSampleForSample)
     const Case cases[] = {
         { 48000.0, 256, true }, { 48000.0, 32, true }, { 44100.0, 1, true }, { 96000.0, 1000, true },
         { 48000.0, 37, false }, { 22050.0, 256, false },
+        { 8000.0, 256, true },   // the shortest all-pass only 40 samples long
     };
 
+    // Eight samples at a time where the processor has AVX, and the four-sample form.
+    for (const bool eightLanes : { TorvoSimd::hasAvx, false })
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (std::to_string ((int) c.rate) + " Hz, block " + std::to_string (c.block) + (c.stereo ? ", stereo" : ", mono"));
+        SCOPED_TRACE (std::to_string ((int) c.rate) + " Hz, block " + std::to_string (c.block) + (c.stereo ? ", stereo" : ", mono")
+                      + (eightLanes ? ", eight lanes" : ", four lanes"));
         StereoReverb reverb;
+        reverb.eightLanes = eightLanes;
         juce::Reverb reference;
         reverb.setSampleRate (c.rate);
         reference.setSampleRate (c.rate);
