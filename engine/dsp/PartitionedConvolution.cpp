@@ -122,13 +122,18 @@ std::vector<PartitionedResponseSet::Choice> PartitionedConvolution::chooseLayout
     }
 }
 
-std::unique_ptr<PartitionedResponseSet> PartitionedConvolution::build (double rate, int blockSize) const
+std::unique_ptr<PartitionedResponseSet> PartitionedConvolution::build (double rate, int blockSize)
 {
     const auto samples = ImpulseResponseLoader::prepareForRate (source, rate);
     const auto length = samples.getNumSamples();
     auto response = std::make_unique<PartitionedResponseSet> (samples.getReadPointer (0), length,
                                                               chooseLayouts (blockSize, length), rate);
     response->setSourceId (sourceId);
+
+    // At least a second, and never less than the response before kept, so that a longer response
+    // after a shorter one finds its input.
+    keptInputLength = juce::jmax (keptInputLength, length, (int) std::ceil (rate));
+    response->keepInput (keptInputLength);
     return response;
 }
 
@@ -142,6 +147,7 @@ void PartitionedConvolution::prepare (double sampleRate, int maximumBlockSize)
 
     loadRate = sampleRate;
     loadBlockSize = maximumBlockSize;
+    keptInputLength = 0;
     chunkSize = maximumBlockSize;
     scratch.assign ((size_t) chunkSize, 0.0f);
     fadeSteps = juce::jmax (1, (int) std::floor (crossfadeSeconds * sampleRate));
@@ -239,11 +245,8 @@ void PartitionedConvolution::takePending() noexcept
 
     const auto waitingToBeFreed = retireWritten.load (std::memory_order_relaxed) - retireFreed.load (std::memory_order_acquire);
 
-    // A new response taken at once may end a cross-fade: room to hand two back.
-    const auto mayTakeAtOnce = newResponsesAtOnce && waitingToBeFreed <= retireCapacity - 2;
-
-    // Else one cross-fade at a time, and only with room to hand the old response back.
-    if (! mayTakeAtOnce && (fading || previous != nullptr || waitingToBeFreed >= retireCapacity))
+    // One cross-fade at a time, and only with room to hand the old response back.
+    if (fading || previous != nullptr || waitingToBeFreed >= retireCapacity)
         return;
 
     auto* next = pending.exchange (nullptr, std::memory_order_acq_rel);
@@ -257,30 +260,10 @@ void PartitionedConvolution::takePending() noexcept
         return;
     }
 
-    // A first response fades in from the dry signal, as in real time.
-    if (mayTakeAtOnce && current != nullptr && next->getSourceId() != current->getSourceId())
-    {
-        if (previous != current)
-            retire (previous);
-
-        retire (current);
-        previous = nullptr;
-        current = next;
-        fading = false;
-        fadeRemaining = 0;
-        return;
-    }
-
-    // An equal response waits for the cross-fade that runs, unless a later one came meanwhile.
-    if (fading || previous != nullptr)
-    {
-        PartitionedResponseSet* none = nullptr;
-
-        if (! pending.compare_exchange_strong (none, next, std::memory_order_acq_rel))
-            retire (next);
-
-        return;
-    }
+    // A first response fades in from the dry signal; a later one starts from the input the one
+    // before kept.
+    if (current != nullptr)
+        next->primeFrom (*current);
 
     previous = current;
     current = next;
@@ -308,7 +291,9 @@ void PartitionedConvolution::reset() noexcept
 
 void PartitionedConvolution::process (const float* in, float* out, int numSamples) noexcept
 {
-    if (resetRequested.exchange (false, std::memory_order_acq_rel))
+    // A reset asked for while a new response is handed over or fades in is that hand-over's own:
+    // the new response starts afresh from the input kept, and clearing that would click.
+    if (resetRequested.exchange (false, std::memory_order_acq_rel) && pending.load (std::memory_order_acquire) == nullptr && ! fading)
         reset();
 
     if (previous != nullptr && ! fading && retire (previous))
@@ -324,6 +309,8 @@ void PartitionedConvolution::process (const float* in, float* out, int numSample
 
         return;
     }
+
+    current->remember (in, numSamples);
 
     if (! fading)
     {

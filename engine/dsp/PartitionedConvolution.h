@@ -13,7 +13,9 @@
 // Mono zero-latency convolution for the audio thread. A loaded response is resampled, normalised
 // and partitioned on the loading thread and handed to the audio thread without a lock; the audio
 // thread cross-fades from the previous response over 50 ms (linear), as JUCE's convolution does,
-// and hands the old one back to be freed off the audio thread. Each response is built in the
+// and hands the old one back to be freed off the audio thread. Each response keeps the recent
+// input (at least a second), and a new one starts primed with the input the one before it kept, so it cross-fades in
+// as if it had always run. Real time and offline alike: what happens depends only on the blocks. Each response is built in the
 // partitions for every block size up to the prepared one and runs in those that suit the blocks
 // that come (PartitionedResponseSet). Without a response the signal passes unchanged.
 //
@@ -43,14 +45,9 @@ public:
     // Clears the running state (audio thread, or while nothing processes).
     void reset() noexcept;
 
-    // Asks the audio thread to reset before its next block.
+    // Asks the audio thread to reset before its next block, unless a new response is handed over
+    // or fades in then (it starts afresh already).
     void requestReset() noexcept        { resetRequested.store (true, std::memory_order_release); }
-
-    // Audio thread, before a block: for processing that is not real time, a handed-over response
-    // that differs from the one running replaces it at once, without a cross-fade, so a render
-    // has it from that block on whatever came before; a first response, or an equal one, still
-    // fades as in real time.
-    void setTakesNewResponsesAtOnce (bool atOnce) noexcept    { newResponsesAtOnce = atOnce; }
 
     bool isPrepared() const noexcept    { return preparedRate.load (std::memory_order_acquire) > 0.0; }
 
@@ -84,7 +81,7 @@ public:
 
 private:
     bool keep (const ImpulseResponseLoader::Response& response, bool handOver, const std::function<bool()>& stillWanted);
-    std::unique_ptr<PartitionedResponseSet> build (double rate, int blockSize) const;
+    std::unique_ptr<PartitionedResponseSet> build (double rate, int blockSize);
     void post (std::unique_ptr<PartitionedResponseSet> response);
     void collectRetired();
     void dropResponses();   // only while nothing processes
@@ -98,6 +95,7 @@ private:
     std::uint64_t sourceId = 0;         // changes with each source that differs from the one before
     double loadRate = 0.0;
     int loadBlockSize = 0;
+    int keptInputLength = 0;            // input each new response keeps: the longest since prepare
 
     // Hand-over: the newest response not yet taken, and the ones the audio thread is done with.
     std::atomic<PartitionedResponseSet*> pending { nullptr };
@@ -112,7 +110,6 @@ private:
     PartitionedResponseSet* current = nullptr;
     PartitionedResponseSet* previous = nullptr;   // fading out (none: the dry signal fades out)
     bool fading = false;
-    bool newResponsesAtOnce = false;
     int fadeSteps = 1, fadeRemaining = 0;
     std::vector<float> scratch;
     int chunkSize = 0;

@@ -1,5 +1,7 @@
 #include "PartitionedResponseSet.h"
 
+#include <algorithm>
+
 namespace
 {
     constexpr int scratchSize = 1024;
@@ -20,8 +22,7 @@ PartitionedResponseSet::PartitionedResponseSet (const float* response, int lengt
 
     running = (int) members.size() - 1;
 
-    if (members.size() > 1)
-        scratch.assign ((size_t) scratchSize, 0.0f);
+    scratch.assign ((size_t) scratchSize, 0.0f);
 }
 
 PartitionedResponseSet::~PartitionedResponseSet() = default;
@@ -34,6 +35,64 @@ void PartitionedResponseSet::reset() noexcept
 
     warming = -1;
     members[(size_t) running].response->reset();
+    std::fill (kept.begin(), kept.end(), 0.0f);
+    keptWritten = 0;
+}
+
+void PartitionedResponseSet::keepInput (int samples)
+{
+    kept.assign ((size_t) juce::jmax (0, samples), 0.0f);
+    keptWritten = 0;
+}
+
+void PartitionedResponseSet::remember (const float* in, int numSamples) noexcept
+{
+    const auto capacity = (int) kept.size();
+
+    if (capacity == 0 || numSamples <= 0)
+        return;
+
+    // Only the newest capacity samples matter.
+    if (numSamples > capacity)
+    {
+        in += numSamples - capacity;
+        numSamples = capacity;
+    }
+
+    const auto first = juce::jmin (numSamples, capacity - keptWritten);
+    std::copy (in, in + first, kept.begin() + keptWritten);
+    std::copy (in + first, in + numSamples, kept.begin());
+    keptWritten = (keptWritten + numSamples) % capacity;
+}
+
+void PartitionedResponseSet::primeFrom (const PartitionedResponseSet& other) noexcept
+{
+    const auto capacity = (int) other.kept.size();
+    const auto taken = juce::jmin (capacity, (int) kept.size());
+
+    if (taken == 0)
+        return;
+
+    // The other's newest `taken` samples, oldest first: kept here for the next hand-over, and
+    // the newest response length of them run through.
+    std::fill (kept.begin(), kept.end(), 0.0f);
+    keptWritten = 0;
+    const auto start = (other.keptWritten - taken + capacity) % capacity;
+    const auto first = juce::jmin (taken, capacity - start);
+    remember (other.kept.data() + start, first);
+    remember (other.kept.data(), taken - first);
+
+    auto& response = *members[(size_t) running].response;
+    const auto runFrom = taken - juce::jmin (taken, length);
+
+    for (auto done = runFrom; done < taken;)
+    {
+        const auto count = juce::jmin (taken - done, (int) scratch.size());
+        const auto at = (start + done) % capacity;
+        const auto piece = juce::jmin (count, capacity - at);
+        response.process (other.kept.data() + at, scratch.data(), piece);
+        done += piece;
+    }
 }
 
 void PartitionedResponseSet::startWarming (int index) noexcept

@@ -29,7 +29,19 @@ public:
 
     // Any number of samples; in and out may be the same buffer.
     void process (const float* in, float* out, int numSamples) noexcept;
+
+    // Clears the running state and the input kept.
     void reset() noexcept;
+
+    // Keeps the last `samples` of input (allocates: off the audio thread, before it runs).
+    void keepInput (int samples);
+
+    // Adds input to what is kept (before process, where in is out).
+    void remember (const float* in, int numSamples) noexcept;
+
+    // Takes the input `other` kept and runs it (output unused, not counted as calls), so the
+    // output from here on is as if this response had always run. Only on a fresh response.
+    void primeFrom (const PartitionedResponseSet& other) noexcept;
 
     int getLength() const noexcept            { return length; }
     double getSampleRate() const noexcept     { return sampleRate; }
@@ -57,7 +69,9 @@ private:
     const int length;
     const double sampleRate;
     std::vector<Member> members;
-    std::vector<float> scratch;          // the warming layout's unused output
+    std::vector<float> scratch;          // the warming or priming layout's unused output
+    std::vector<float> kept;             // the newest input, a ring
+    int keptWritten = 0;                 // where the next input goes in `kept`
     std::uint64_t sourceId = 0;
     int running = 0, warming = -1;
     int warmedSamples = 0;

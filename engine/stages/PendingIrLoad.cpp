@@ -129,8 +129,6 @@ void PendingIrLoad::runLoads()
 
 void PendingIrLoad::prepareBlock (bool nonRealtime)
 {
-    convolution.setTakesNewResponsesAtOnce (nonRealtime);
-
     if (! nonRealtime)
         return;
 

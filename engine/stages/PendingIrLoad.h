@@ -44,8 +44,8 @@ public:
     bool isLoading() const noexcept     { return loading.load (std::memory_order_acquire); }
 
     // The convolution's thread, before each block. Not in real time it waits until what was
-    // posted has reached the convolution, which takes it with this block, at once when it is a
-    // new response; in real time nothing waits.
+    // posted has reached the convolution, which takes it with this block; in real time nothing
+    // waits.
     void prepareBlock (bool nonRealtime);
 
     // Holds off other posters (re-entrant: the holder's own posts go through).

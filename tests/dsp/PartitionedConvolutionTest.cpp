@@ -212,7 +212,7 @@ TEST (PartitionedConvolution, CrossFadesToANewResponseOver50Milliseconds)
     for (int n = swapAt + fade + (int) second.size(); n < (int) input.size(); ++n)
         ASSERT_NEAR (output[(size_t) n], withSecond[(size_t) n], 1.0e-5 * peak) << n;
 
-    // Halfway through the fade both responses are heard (the new one from an empty state).
+    // Halfway through the fade both responses are heard.
     const auto middle = swapAt + fade / 2;
     auto distanceFirst = 0.0, distanceSecond = 0.0;
 
@@ -224,6 +224,76 @@ TEST (PartitionedConvolution, CrossFadesToANewResponseOver50Milliseconds)
 
     EXPECT_GT (distanceFirst, 0.01 * peak);
     EXPECT_GT (distanceSecond, 0.01 * peak);
+}
+
+TEST (PartitionedConvolution, ANewResponseStartsPrimedWithTheRecentInput)
+{
+    // Through the whole fade the output is the linear mix of both responses run on all the
+    // input, as if the new one had always run: a longer or a shorter one, a second hand-over
+    // right after the first, and a reset asked for with the hand-over (which the hand-over takes).
+    constexpr double rate = 48000.0;
+    const auto input = noise (24000, 7u, 0.5f);
+    const auto fade = (int) std::floor (rate * PartitionedConvolution::crossfadeSeconds);
+
+    const struct { int first, second, third; bool resetWithIt; } cases[] = {
+        { 500, 1500, 0, false }, { 1500, 300, 0, false }, { 300, 900, 2000, false }, { 700, 1100, 0, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.first) + " to " + juce::String (c.second) + " to " + juce::String (c.third)
+                      + (c.resetWithIt ? " with a reset" : ""));
+        std::vector<std::vector<float>> responses { decayingResponse (c.first, 1u), decayingResponse (c.second, 2u) };
+
+        if (c.third > 0)
+            responses.push_back (decayingResponse (c.third, 3u));
+
+        PartitionedConvolution convolution;
+        convolution.setImpulseResponse (makeResponse (responses[0], rate));
+        convolution.prepare (rate, 64);
+
+        std::vector<float> output (input.size());
+        const int swapAt = 4096;
+        const int step = 64 * ((fade + 127) / 64);   // each hand-over once the fade before it is over
+        std::vector<int> swaps;
+
+        for (int start = 0, next = 1; start < (int) input.size(); start += 64)
+        {
+            if (next < (int) responses.size() && start == swapAt + (next - 1) * step)
+            {
+                convolution.loadImpulseResponse (makeResponse (responses[(size_t) next], rate));
+
+                if (c.resetWithIt)
+                    convolution.requestReset();
+
+                swaps.push_back (start);
+                ++next;
+            }
+
+            convolution.process (input.data() + start, output.data() + start, std::min (64, (int) input.size() - start));
+        }
+
+        std::vector<std::vector<double>> direct;
+
+        for (const auto& response : responses)
+            direct.push_back (directConvolution (input, response));
+
+        const auto peak = peakOf (direct[0]);
+
+        for (size_t s = 0; s < swaps.size(); ++s)
+        {
+            const auto& before = direct[s];
+            const auto& after = direct[s + 1];
+            const auto end = s + 1 < swaps.size() ? swaps[s + 1] : (int) input.size();
+
+            for (int n = swaps[s]; n < end; ++n)
+            {
+                const auto oldWeight = n - swaps[s] < fade ? (double) (fade - 1 - (n - swaps[s])) / fade : 0.0;
+                const auto expected = after[(size_t) n] * (1.0 - oldWeight) + before[(size_t) n] * oldWeight;
+                ASSERT_NEAR (output[(size_t) n], expected, 1.0e-4 * peak) << n;
+            }
+        }
+    }
 }
 
 TEST (PartitionedConvolution, RunsTheLayoutOfTheBlocksThatCome)

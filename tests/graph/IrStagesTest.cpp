@@ -3,12 +3,14 @@
 #include "stages/CabSimIr.h"
 #include "dsp/ImpulseResponseLoader.h"
 #include "dsp/IrRateCorrection.h"
+#include "dsp/PartitionedConvolution.h"
 
 #include "GraphTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 using graphtest::normalised;
@@ -315,10 +317,11 @@ TEST_F (CabinetFixture, TellsWhenItsResponseIsInPlace)
                                          normalised (responseA)), 1.0e-4f);
 }
 
-TEST_F (CabinetFixture, NotInRealTimeTheFirstBlockAfterAChangePlaysTheNewCabinetAlone)
+TEST_F (CabinetFixture, TheFirstBlockAfterAChangeStartsTheCrossFadeInRealTimeAndNot)
 {
-    // The block right after the change waits for the load and swaps without a cross-fade; in
-    // real time the same block, even with the load already done, starts the cross-fade.
+    // Not in real time the block right after the change waits for the load; in real time the
+    // load is waited out here. Either way that block starts the cross-fade, and the new cabinet
+    // plays alone once it has run.
     graphtest::prepareStage (stage, rate, blockSize);
 
     for (const bool nonRealtime : { true, false })
@@ -334,13 +337,13 @@ TEST_F (CabinetFixture, NotInRealTimeTheFirstBlockAfterAChangePlaysTheNewCabinet
             while (stage.isLoading())
                 juce::Thread::sleep (1);
 
-        const auto difference = graphtest::maxDifference (graphtest::impulseOutput (stage, blockSize, (int) responseB.size()),
-                                                          normalised (responseB));
+        EXPECT_GT (graphtest::maxDifference (graphtest::impulseOutput (stage, blockSize, (int) responseB.size()),
+                                             normalised (responseB)), 0.05f);
 
-        if (nonRealtime)
-            EXPECT_LE (difference, 1.0e-6f);
-        else
-            EXPECT_GT (difference, 0.05f);
+        graphtest::runSilence (stage, blockSize, (int) std::ceil (PartitionedConvolution::crossfadeSeconds * rate / blockSize) + 1);
+        EXPECT_TRUE (stage.isSettled());
+        EXPECT_LE (graphtest::maxDifference (graphtest::impulseOutput (stage, blockSize, (int) responseB.size()),
+                                             normalised (responseB)), 1.0e-4f);
 
         stage.setNonRealtime (false);
     }

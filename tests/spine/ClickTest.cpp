@@ -151,6 +151,8 @@ TEST (Clicks, ASwitchThatTakesAStageInOrOutCrossFades)
     // The second edition's cabinet switch: no cabinet and back.
     steps.push_back ({ "cabSim_type", 0.0f, 2.0f, {} });
     steps.push_back ({ "cabSim_type", 2.0f, 0.0f, {} });
+    steps.push_back ({ "cabSim_type", 0.0f, 1.0f, {} });
+    steps.push_back ({ "cabSim_type", 1.0f, 0.0f, {} });
 
     expectStepsAreClean (steps);
 }
@@ -173,36 +175,31 @@ TEST (Clicks, APresetChangeDoesNotClick)
     ASSERT_NE (amp, nullptr);
     const auto numPresets = (int) amp->presets.size();
 
-    // A preset that names another cabinet response hands it to the convolution, whose own
-    // cross-fade takes it over; the presets here keep the cabinet.
-    const auto sameCabinet = [&] (const PresetSetting& a, const PresetSetting& b)
+    // Presets that name another cabinet hand its response to the convolution, which cross-fades
+    // to it: in real time and offline alike.
+    for (const bool nonRealtime : { false, true })
     {
-        return a.cabInUse == b.cabInUse && a.factoryCabIrIndex == b.factoryCabIrIndex && a.customIRFileName == b.customIRFileName;
-    };
-
-    for (int to = 1; to < numPresets; ++to)
-    {
-        if (! sameCabinet (*amp->presets[0], *amp->presets[(size_t) to]))
-            continue;
-
-        SCOPED_TRACE ("preset " + juce::String (to));
-        SinePlayer player;
-        auto settings = player.processor.getCurrentSoundSettings();
-        settings->currentPreset = 0;
-        player.processor.applyCurrentPreset();
-
-        EXPECT_LE (player.clickOf ([&]
+        for (int to = 1; to < numPresets; ++to)
         {
-            settings->currentPreset = to;
+            SCOPED_TRACE ("preset " + juce::String (to) + (nonRealtime ? " offline" : " in real time"));
+            SinePlayer player (nonRealtime);
+            auto settings = player.processor.getCurrentSoundSettings();
+            settings->currentPreset = 0;
             player.processor.applyCurrentPreset();
-        }), allowedDb);
+
+            EXPECT_LE (player.clickOf ([&]
+            {
+                settings->currentPreset = to;
+                player.processor.applyCurrentPreset();
+            }), allowedDb);
+        }
     }
 }
 
 // Rendered offline, so that the new model's responses are in place during the mute.
 TEST (Clicks, AnAmpChangeFadesBackIn)
 {
-    for (const auto after : { (double) (blockSize + (int) (rate * 0.2)) / rate })
+    for (const auto after : { 0.0, (double) (blockSize + (int) (rate * 0.2)) / rate })
     {
         SinePlayer player (true);
         ASSERT_GT (player.processor.getAmpCollection().amps.size(), 1u);
