@@ -71,6 +71,15 @@ void DryWetDsp::processAroundMiddle (juce::AudioBuffer<float>& buffer, float kno
     auto* samples = buffer.getWritePointer (0);
     auto* wet = convolved.data();
 
+    // A response that weighs nothing is not run (unless it is taking a new response over); it
+    // starts again from silence when it counts.
+    const auto weighsNothing = (wetShare == 0.0f || wetGainValue == 0.0f) && ! convolution.isChanging();
+
+    if (! weighsNothing && convolutionIdle)
+        convolution.reset();
+
+    convolutionIdle = weighsNothing;
+
     // One pass per piece, with the operations (and so the result) of the separate steps: the
     // wet signal times the wet gain (cleared at 0, unchanged at 1), then times the mix, plus the
     // dry signal times 1 - mix.
@@ -79,12 +88,17 @@ void DryWetDsp::processAroundMiddle (juce::AudioBuffer<float>& buffer, float kno
         const auto count = juce::jmin (pieceSize, numSamples - start);
         auto* piece = samples + start;
 
-        convolution.process (piece, wet, count);
-
-        if (wetGainValue == 0.0f)
+        if (weighsNothing)
+        {
             for (int i = 0; i < count; ++i)
                 piece[i] = 0.0f * wetShare + piece[i] * dryShare;
-        else if (wetGainValue == 1.0f)
+
+            continue;
+        }
+
+        convolution.process (piece, wet, count);
+
+        if (wetGainValue == 1.0f)
             for (int i = 0; i < count; ++i)
                 piece[i] = wet[i] * wetShare + piece[i] * dryShare;
         else
@@ -102,6 +116,13 @@ void DryWetDsp::processMovingAroundMiddle (float* samples, const float* knobs, c
         return;
 
     auto* wet = convolved.data();
+
+    if (convolutionIdle)
+    {
+        convolution.reset();
+        startEntry();
+        convolutionIdle = false;
+    }
 
     if (isEntering())
     {

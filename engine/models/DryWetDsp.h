@@ -29,7 +29,9 @@ public:
     // The blend of the knob-driven impulse-response stages, in place on the buffer's first
     // channel: mix = |2 knob - 1| of the block through `convolution` times `wetGain`, against
     // the block itself, so a knob at its middle leaves the block as it is. Runs in pieces of the
-    // prepared block size (nothing before a preparation).
+    // prepared block size (nothing before a preparation). A response that weighs nothing (the
+    // knob at its middle, or a wet gain of 0) is not run, and starts again from silence when
+    // it weighs again.
     void processAroundMiddle (juce::AudioBuffer<float>& buffer, float knob,
                               PartitionedConvolution& convolution, float wetGain) noexcept;
 
@@ -74,6 +76,7 @@ private:
     std::vector<float> convolved;   // the wet piece of processAroundMiddle
     std::vector<float> entering;    // the faded input of a convolution that takes over
     int entryDone = entrySamples;
+    bool convolutionIdle = false;   // the last block's response weighed nothing and was not run
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DryWetDsp)
 };

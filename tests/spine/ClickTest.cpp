@@ -129,6 +129,13 @@ TEST (Clicks, AKnobSteppedAcrossItsRangeWithinOneBlockDoesNotClick)
         steps.push_back ({ id, 1.0f, 0.0f, on });
     }
 
+    // A band at its middle runs no convolution: leaving it brings its response back.
+    for (auto* id : { "bass", "middle", "trebble", "depth", "presence" })
+    {
+        steps.push_back ({ id, 0.5f, 1.0f, {} });
+        steps.push_back ({ id, 0.5f, 0.0f, {} });
+    }
+
     // A small flick.
     steps.push_back ({ "output", 0.45f, 0.55f, {} });
     steps.push_back ({ "master", 0.45f, 0.55f, {} });
