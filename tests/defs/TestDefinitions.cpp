@@ -1,5 +1,8 @@
 #include "TestDefinitions.h"
 
+#include <chrono>
+#include <thread>
+
 #include "DefinitionReader.h"
 #include "EditionSettings.h"
 #include "Parameters.h"
@@ -168,8 +171,14 @@ namespace
                 effect.cabinetReloads = ! cabinet->isSettled();
         }
 
-        for (int i = 0; i < 1000 && ! processor.haveStagesSettled(); ++i)
+        // The next restore starts from settled stages: the loader thread gets its time.
+        for (int i = 0; i < 10000 && ! processor.haveStagesSettled(); ++i)
+        {
             play();
+
+            if (i >= 100)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
 
         return effect;
     }
