@@ -12,7 +12,7 @@ packages=(
     libpng-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev
     xvfb xauth imagemagick
-    jalv jackd2 lilv-utils sox
+    jalv jackd2 lilv-utils sox python3
     guitarix-lv2
 )
 
