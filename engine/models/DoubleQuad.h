@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../dsp/SimdSwitches.h"
+#include "../TubeTables.h"
 
 #if TORVO_AVX_DISPATCH
 
@@ -16,7 +17,6 @@ struct DoubleQuad
 
     typedef double Values __attribute__ ((vector_size (32)));
     typedef long long Bits __attribute__ ((vector_size (32)));
-    typedef float Floats __attribute__ ((vector_size (16)));
     typedef int Ints __attribute__ ((vector_size (16)));
 
     Values v;
@@ -65,32 +65,48 @@ struct DoubleQuad
         return { m < hi.v ? m : hi.v };
     }
 
-    // Each lane truncated toward zero (it must fit an int): the integers, and their values.
-    __attribute__ ((always_inline)) static DoubleQuad truncate (DoubleQuad x, int* lanes) noexcept
+    // Integers, one per lane, to limit truncated lanes with.
+    struct Indices
+    {
+        Ints i;
+    };
+
+    __attribute__ ((always_inline)) static Indices indices (const int* lanes) noexcept
+    {
+        Indices q;
+        std::memcpy (&q.i, lanes, sizeof q.i);
+        return q;
+    }
+
+    // Each lane truncated toward zero as the processor does it (a lane beyond the int range, or
+    // NaN, gives INT_MIN): the integers limited to lo .. hi, and the values of the unlimited ones.
+    __attribute__ ((always_inline)) static DoubleQuad truncate (DoubleQuad x, Indices lo, Indices hi, int* lanes) noexcept
     {
         const Ints i = __builtin_convertvector (x.v, Ints);
+        const Ints above = i > lo.i ? i : lo.i;
+        const Ints limited = above < hi.i ? above : hi.i;
 
         for (int k = 0; k < width; ++k)
-            lanes[k] = i[k];
+            lanes[k] = limited[k];
 
         return { __builtin_convertvector (i, Values) };
     }
 
-    // Lane k of first is curves[k][at[k]], of second curves[k][at[k] + 1], in double.
-    __attribute__ ((always_inline)) static void loadFloatPairs (const float* const* curves, const int* at,
-                                                                DoubleQuad& first, DoubleQuad& second) noexcept
+    // Lane k of value and of slope from curves[k][at[k]].
+    __attribute__ ((always_inline)) static void loadPoints (const TubeCurvePoint* const* curves, const int* at,
+                                                            DoubleQuad& value, DoubleQuad& slope) noexcept
     {
-        // Each lane's two samples in one 64-bit load, two lanes to a register.
+        // Each lane's point in one 128-bit load; lanes 0 and 2 in one register, 1 and 3 in another.
         typedef double Pairs __attribute__ ((vector_size (16)));
-        double p[width];
+        Pairs p[width];
 
         for (int k = 0; k < width; ++k)
-            std::memcpy (&p[k], curves[k] + at[k], sizeof (double));
+            std::memcpy (&p[k], curves[k] + at[k], sizeof (Pairs));
 
-        const auto low = (Floats) Pairs { p[0], p[1] };
-        const auto high = (Floats) Pairs { p[2], p[3] };
-        first = { __builtin_convertvector (__builtin_shufflevector (low, high, 0, 2, 4, 6), Values) };
-        second = { __builtin_convertvector (__builtin_shufflevector (low, high, 1, 3, 5, 7), Values) };
+        const Values evenLanes = __builtin_shufflevector (p[0], p[2], 0, 1, 2, 3);
+        const Values oddLanes = __builtin_shufflevector (p[1], p[3], 0, 1, 2, 3);
+        value = { __builtin_shufflevector (evenLanes, oddLanes, 0, 4, 2, 6) };
+        slope = { __builtin_shufflevector (evenLanes, oddLanes, 1, 5, 3, 7) };
     }
 };
 
