@@ -33,10 +33,16 @@ struct DoublePair
 
     static Indices indices (const int* lanes) noexcept                { return { { lanes[0], lanes[1] } }; }
 
-    // Lane k of value and of slope from curves[k][at[k]].
-    static void loadPoints (const TubeCurvePoint* const* curves, const int* at, DoublePair& value, DoublePair& slope) noexcept
+    // Each lane truncated toward zero as SSE2 does it (a lane beyond the int range, or NaN, gives
+    // INT_MIN), the integer limited to lo .. hi, and the point there on the lane's curve in value
+    // and slope; returns the values of the unlimited integers.
+    static DoublePair lookUp (DoublePair x, Indices lo, Indices hi, const TubeCurvePoint* const* curves,
+                              DoublePair& value, DoublePair& slope) noexcept
     {
+        int at[2];
+        const auto whole = truncate (x, lo, hi, at);
         loadPoints (curves[0] + at[0], curves[1] + at[1], value, slope);
+        return whole;
     }
 
    #if TORVO_SSE2
@@ -69,8 +75,6 @@ struct DoublePair
         return { _mm_min_pd (_mm_max_pd (lo.v, x.v), hi.v) };
     }
 
-    // Each lane truncated toward zero (a lane beyond the int range, or NaN, gives INT_MIN): the
-    // integers limited to lo .. hi, and the values of the unlimited ones.
     static DoublePair truncate (DoublePair x, Indices lo, Indices hi, int* lanes) noexcept
     {
         const __m128i i = _mm_cvttpd_epi32 (x.v);

@@ -79,34 +79,36 @@ struct DoubleQuad
     }
 
     // Each lane truncated toward zero as the processor does it (a lane beyond the int range, or
-    // NaN, gives INT_MIN): the integers limited to lo .. hi, and the values of the unlimited ones.
-    __attribute__ ((always_inline)) static DoubleQuad truncate (DoubleQuad x, Indices lo, Indices hi, int* lanes) noexcept
+    // NaN, gives INT_MIN), the integer limited to lo .. hi, and the point there on the lane's
+    // curve in value and slope; returns the values of the unlimited integers.
+    __attribute__ ((always_inline)) static DoubleQuad lookUp (DoubleQuad x, Indices lo, Indices hi, const TubeCurvePoint* const* curves,
+                                                              DoubleQuad& value, DoubleQuad& slope) noexcept
     {
+        static_assert (sizeof (TubeCurvePoint) == 16, "a point is two doubles");
+        typedef long long Words __attribute__ ((vector_size (16)));
+        typedef double Pairs __attribute__ ((vector_size (16)));
+
         const Ints i = __builtin_convertvector (x.v, Ints);
         const Ints above = i > lo.i ? i : lo.i;
         const Ints limited = above < hi.i ? above : hi.i;
 
-        for (int k = 0; k < width; ++k)
-            lanes[k] = limited[k];
+        // The points' byte offsets, two lanes to a 64-bit word, each taken out with one
+        // sign-extending instruction.
+        const auto offsets = (Words) (limited << 4);
+        const long long low = offsets[0], high = offsets[1];
+        const long long at[width] { (int) low, low >> 32, (int) high, high >> 32 };
 
-        return { __builtin_convertvector (i, Values) };
-    }
-
-    // Lane k of value and of slope from curves[k][at[k]].
-    __attribute__ ((always_inline)) static void loadPoints (const TubeCurvePoint* const* curves, const int* at,
-                                                            DoubleQuad& value, DoubleQuad& slope) noexcept
-    {
         // Each lane's point in one 128-bit load; lanes 0 and 2 in one register, 1 and 3 in another.
-        typedef double Pairs __attribute__ ((vector_size (16)));
         Pairs p[width];
 
         for (int k = 0; k < width; ++k)
-            std::memcpy (&p[k], curves[k] + at[k], sizeof (Pairs));
+            std::memcpy (&p[k], reinterpret_cast<const char*> (curves[k]) + at[k], sizeof (Pairs));
 
         const Values evenLanes = __builtin_shufflevector (p[0], p[2], 0, 1, 2, 3);
         const Values oddLanes = __builtin_shufflevector (p[1], p[3], 0, 1, 2, 3);
         value = { __builtin_shufflevector (evenLanes, oddLanes, 0, 4, 2, 6) };
         slope = { __builtin_shufflevector (evenLanes, oddLanes, 1, 5, 3, 7) };
+        return { __builtin_convertvector (i, Values) };
     }
 };
 

@@ -128,10 +128,8 @@ public:
             // the same side of the curve, and NaN gives the last sample.
             const auto position = Lanes::clamp (held, heldLow, heldHigh) + feedbackLoop * lastOutput;
 
-            int at[width];
-            const auto whole = Lanes::truncate (position, firstIndex, lastIndex, at);
             Lanes value, slope;
-            Lanes::loadPoints (curves, at, value, slope);
+            const auto whole = Lanes::lookUp (position, firstIndex, lastIndex, curves, value, slope);
             const auto v = value + (position - whole) * slope;
 
             const auto y = outputOffset + v;
