@@ -84,7 +84,6 @@ struct DoubleQuad
     __attribute__ ((always_inline)) static DoubleQuad lookUp (DoubleQuad x, Indices lo, Indices hi, const TubeCurvePoint* const* curves,
                                                               DoubleQuad& value, DoubleQuad& slope) noexcept
     {
-        static_assert (sizeof (TubeCurvePoint) == 16, "a point is two doubles");
         typedef long long Words __attribute__ ((vector_size (16)));
         typedef double Pairs __attribute__ ((vector_size (16)));
 
@@ -94,7 +93,7 @@ struct DoubleQuad
 
         // The points' byte offsets, two lanes to a 64-bit word, each taken out with one
         // sign-extending instruction.
-        const auto offsets = (Words) (limited << 4);
+        const auto offsets = (Words) (limited * (int) sizeof (TubeCurvePoint));
         const long long low = offsets[0], high = offsets[1];
         const long long at[width] { (int) low, low >> 32, (int) high, high >> 32 };
 
