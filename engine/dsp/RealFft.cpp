@@ -83,6 +83,17 @@ namespace
         a.store (a.xr + a.yr, a.xi + a.yi, dr * a.wr - di * a.wi, dr * a.wi + di * a.wr);
     }
 
+    // The same where y is zero (the first stage of a transform whose upper half is zero): x stays.
+    template <typename Lanes>
+    __attribute__ ((always_inline)) inline void forwardButterflyPadded (const Stage& s, int group, int span, int j) noexcept
+    {
+        Lanes dr, di, wr, wi;
+        loadLanes (dr, s.re + group + j); loadLanes (di, s.im + group + j);
+        loadLanes (wr, s.w1r + j); loadLanes (wi, s.w1i + j);
+        storeLanes (s.re + group + j + span, dr * wr - di * wi);
+        storeLanes (s.im + group + j + span, dr * wi + di * wr);
+    }
+
     // Radix-2 decimation in time, conjugate twiddles.
     template <typename Lanes>
     __attribute__ ((always_inline)) inline void inverseButterfly (const Stage& s, int group, int span, int j) noexcept
@@ -140,6 +151,30 @@ namespace
         a.store (3, fr * a.v3r - fi * a.v3i, fr * a.v3i + fi * a.v3r);
     }
 
+    // The same where a2 and a3 are zero (the first stages of a transform whose upper half is zero).
+    template <typename Lanes>
+    __attribute__ ((always_inline)) inline void forwardButterflyPairPadded (const Stage& s, int group, int span, int j) noexcept
+    {
+        const auto quarter = span / 2;
+        auto* re = s.re + group + j;
+        auto* im = s.im + group + j;
+        Lanes a0r, a0i, a1r, a1i, v1r, v1i, v2r, v2i, v3r, v3i;
+        loadLanes (a0r, re);           loadLanes (a0i, im);
+        loadLanes (a1r, re + quarter); loadLanes (a1i, im + quarter);
+        loadLanes (v1r, s.w1r + j); loadLanes (v1i, s.w1i + j);
+        loadLanes (v2r, s.w2r + j); loadLanes (v2i, s.w2i + j);
+        loadLanes (v3r, s.w3r + j); loadLanes (v3i, s.w3i + j);
+
+        const auto br = a0r - a1r, bi = a0i - a1i;
+        const auto er = a0r + a1i, ei = a0i - a1r;
+        const auto fr = a0r - a1i, fi = a0i + a1r;
+
+        storeLanes (re, a0r + a1r);                                storeLanes (im, a0i + a1i);
+        storeLanes (re + quarter, br * v2r - bi * v2i);            storeLanes (im + quarter, br * v2i + bi * v2r);
+        storeLanes (re + span, er * v1r - ei * v1i);               storeLanes (im + span, er * v1i + ei * v1r);
+        storeLanes (re + span + quarter, fr * v3r - fi * v3i);     storeLanes (im + span + quarter, fr * v3i + fi * v3r);
+    }
+
     // The inverse of forwardButterflyPair.
     template <typename Lanes>
     __attribute__ ((always_inline)) inline void inverseButterflyPair (const Stage& s, int group, int span, int j) noexcept
@@ -159,7 +194,7 @@ namespace
         a.store (3, dr + ti, di - tr);     // d - i t
     }
 
-    enum class StageKind { forward, inverse, forwardPair, inversePair };
+    enum class StageKind { forward, inverse, forwardPair, inversePair, forwardPadded, forwardPairPadded };
 
     // Every group of 2 span in [begin, end): eight lanes at a time where Lanes is eight wide, the
     // rest four at a time (a group has a multiple of 4 butterflies). No lambdas here: their calls
@@ -168,7 +203,7 @@ namespace
     __attribute__ ((always_inline)) inline void runStageOf (const Stage& s, int span, int begin, int end) noexcept
     {
         constexpr int width = (int) (sizeof (Lanes) / sizeof (float));
-        constexpr bool pair = kind == StageKind::forwardPair || kind == StageKind::inversePair;
+        constexpr bool pair = kind == StageKind::forwardPair || kind == StageKind::inversePair || kind == StageKind::forwardPairPadded;
         const auto count = pair ? span / 2 : span;
 
         for (int group = begin; group < end; group += 2 * span)
@@ -180,7 +215,9 @@ namespace
                 if constexpr (kind == StageKind::forward)          forwardButterfly<Lanes> (s, group, span, j);
                 else if constexpr (kind == StageKind::inverse)     inverseButterfly<Lanes> (s, group, span, j);
                 else if constexpr (kind == StageKind::forwardPair) forwardButterflyPair<Lanes> (s, group, span, j);
-                else                                               inverseButterflyPair<Lanes> (s, group, span, j);
+                else if constexpr (kind == StageKind::inversePair) inverseButterflyPair<Lanes> (s, group, span, j);
+                else if constexpr (kind == StageKind::forwardPadded) forwardButterflyPadded<Lanes> (s, group, span, j);
+                else                                               forwardButterflyPairPadded<Lanes> (s, group, span, j);
             }
 
             for (; j < count; j += 4)
@@ -188,7 +225,9 @@ namespace
                 if constexpr (kind == StageKind::forward)          forwardButterfly<Lanes4> (s, group, span, j);
                 else if constexpr (kind == StageKind::inverse)     inverseButterfly<Lanes4> (s, group, span, j);
                 else if constexpr (kind == StageKind::forwardPair) forwardButterflyPair<Lanes4> (s, group, span, j);
-                else                                               inverseButterflyPair<Lanes4> (s, group, span, j);
+                else if constexpr (kind == StageKind::inversePair) inverseButterflyPair<Lanes4> (s, group, span, j);
+                else if constexpr (kind == StageKind::forwardPadded) forwardButterflyPadded<Lanes4> (s, group, span, j);
+                else                                               forwardButterflyPairPadded<Lanes4> (s, group, span, j);
             }
         }
     }
@@ -202,6 +241,8 @@ namespace
             case StageKind::inverse:     runStageOf<Lanes, StageKind::inverse> (s, span, begin, end); break;
             case StageKind::forwardPair: runStageOf<Lanes, StageKind::forwardPair> (s, span, begin, end); break;
             case StageKind::inversePair: runStageOf<Lanes, StageKind::inversePair> (s, span, begin, end); break;
+            case StageKind::forwardPadded: runStageOf<Lanes, StageKind::forwardPadded> (s, span, begin, end); break;
+            case StageKind::forwardPairPadded: runStageOf<Lanes, StageKind::forwardPairPadded> (s, span, begin, end); break;
         }
     }
 #endif
@@ -319,13 +360,14 @@ const float* RealFft::twiddleRe (int span) const noexcept  { return stageRe.data
 const float* RealFft::twiddleIm (int span) const noexcept  { return stageIm.data() + (half - 2 * span); }
 
 // One radix-2 decimation-in-frequency stage over [begin, end) (whole groups of 2 span).
-void RealFft::forwardStage (float* re, float* im, int span, int begin, int end) const noexcept
+// upperHalfZero: the second half of each group is zero (and not read).
+void RealFft::forwardStage (float* re, float* im, int span, int begin, int end, bool upperHalfZero) const noexcept
 {
     const auto* twRe = twiddleRe (span);
     const auto* twIm = twiddleIm (span);
 
 #if TORVO_VECTOR_TYPES
-    runStageVector (StageKind::forward, { re, im, twRe, twIm }, span, begin, end);
+    runStageVector (upperHalfZero ? StageKind::forwardPadded : StageKind::forward, { re, im, twRe, twIm }, span, begin, end);
 #else
     for (int group = begin; group < end; group += 2 * span)
     {
@@ -333,6 +375,17 @@ void RealFft::forwardStage (float* re, float* im, int span, int begin, int end) 
         auto* ai = im + group;
         auto* br = ar + span;
         auto* bi = ai + span;
+
+        if (upperHalfZero)
+        {
+            for (int j = 0; j < span; ++j)
+            {
+                br[j] = ar[j] * twRe[j] - ai[j] * twIm[j];
+                bi[j] = ar[j] * twIm[j] + ai[j] * twRe[j];
+            }
+
+            continue;
+        }
 
         for (int j = 0; j < span; ++j)
         {
@@ -348,7 +401,7 @@ void RealFft::forwardStage (float* re, float* im, int span, int begin, int end) 
 
 // Stages of span S and S / 2 at once (radix 4) over [begin, end): per group of 2 S and j < S / 2,
 // a0..a3 at j, j + S / 2, j + S, j + 3 S / 2, with W = exp (-pi i / S).
-void RealFft::forwardStagePair (float* re, float* im, int span, int begin, int end) const noexcept
+void RealFft::forwardStagePair (float* re, float* im, int span, int begin, int end, bool upperHalfZero) const noexcept
 {
     const auto quarter = span / 2;
     const auto* w1r = twiddleRe (span);
@@ -359,7 +412,8 @@ void RealFft::forwardStagePair (float* re, float* im, int span, int begin, int e
     const auto* w3i = stage3Im.data() + (half - 2 * span);
 
 #if TORVO_VECTOR_TYPES
-    runStageVector (StageKind::forwardPair, { re, im, w1r, w1i, w2r, w2i, w3r, w3i }, span, begin, end);
+    runStageVector (upperHalfZero ? StageKind::forwardPairPadded : StageKind::forwardPair, { re, im, w1r, w1i, w2r, w2i, w3r, w3i },
+                    span, begin, end);
 #else
     for (int group = begin; group < end; group += 2 * span)
     {
@@ -370,8 +424,8 @@ void RealFft::forwardStagePair (float* re, float* im, int span, int begin, int e
         {
             const auto a0r = r0[j], a0i = i0[j];
             const auto a1r = r0[j + quarter], a1i = i0[j + quarter];
-            const auto a2r = r0[j + span], a2i = i0[j + span];
-            const auto a3r = r0[j + span + quarter], a3i = i0[j + span + quarter];
+            const auto a2r = upperHalfZero ? 0.0f : r0[j + span], a2i = upperHalfZero ? 0.0f : i0[j + span];
+            const auto a3r = upperHalfZero ? 0.0f : r0[j + span + quarter], a3i = upperHalfZero ? 0.0f : i0[j + span + quarter];
 
             const auto s02r = a0r + a2r, s02i = a0i + a2i, d02r = a0r - a2r, d02i = a0i - a2i;
             const auto s13r = a1r + a3r, s13i = a1i + a3i, d13r = a1r - a3r, d13i = a1i - a3i;
@@ -554,8 +608,17 @@ int RealFft::getNumSteps() const noexcept
 
 void RealFft::forward (const float* time, float* re, float* im, float*) const noexcept
 {
-    splitEvenOdd (time, re, im);
+    splitEvenOdd (time, re, im, half);
     forwardStages (re, im, half, 0);
+    realForwardPass (re, im);
+}
+
+// As forward, with the first stage (or pair) told that the upper half of its input is zero: it
+// is neither written nor read.
+void RealFft::forwardPadded (const float* samples, float* re, float* im) const noexcept
+{
+    splitEvenOdd (samples, re, im, half / 2);
+    forwardStages (re, im, half, 0, true);
     realForwardPass (re, im);
 }
 
@@ -570,19 +633,20 @@ void RealFft::inverse (const float* re, const float* im, float* time, float* wor
 
 // A complex transform of `points` points from `begin` (a part of the whole after the stages above
 // it): stages of span points / 2 down to 4, two at a time (an odd one first on its own), then the
-// radix-4 pass.
-void RealFft::forwardStages (float* re, float* im, int points, int begin) const noexcept
+// radix-4 pass. upperHalfZero: the second half of the points is zero (and not read).
+void RealFft::forwardStages (float* re, float* im, int points, int begin, bool upperHalfZero) const noexcept
 {
     auto span = points / 2;
 
     if ((log2Of (span) - 1) % 2 != 0)
     {
-        forwardStage (re, im, span, begin, begin + points);
+        forwardStage (re, im, span, begin, begin + points, upperHalfZero);
         span /= 2;
+        upperHalfZero = false;
     }
 
-    for (; span >= 8; span /= 4)
-        forwardStagePair (re, im, span, begin, begin + points);
+    for (; span >= 8; span /= 4, upperHalfZero = false)
+        forwardStagePair (re, im, span, begin, begin + points, upperHalfZero);
 
     forwardRadix4 (re, im, begin, begin + points);
 }
@@ -607,7 +671,7 @@ void RealFft::forwardStep (int step, const float* time, float* re, float* im, fl
     const auto last = getNumSteps() - 1;
 
     if (step == 0)
-        splitEvenOdd (time, re, im);
+        splitEvenOdd (time, re, im, half);
     else if (step <= splitStages)
         forwardStage (re, im, half >> step, 0, half);
     else if (step < last)
@@ -637,17 +701,18 @@ void RealFft::inverseStep (int step, const float* re, const float* im, float* ti
         joinEvenOdd (zr, zi, time);
 }
 
-void RealFft::splitEvenOdd (const float* time, float* re, float* im) const noexcept
+// The first count complex points (count a multiple of 4).
+void RealFft::splitEvenOdd (const float* time, float* re, float* im, int count) const noexcept
 {
 #if TORVO_SSE2
-    for (int n = 0; n < half; n += 4)
+    for (int n = 0; n < count; n += 4)
     {
         const auto a = _mm_loadu_ps (time + 2 * n), b = _mm_loadu_ps (time + 2 * n + 4);
         _mm_storeu_ps (re + n, _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)));
         _mm_storeu_ps (im + n, _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1)));
     }
 #else
-    for (int n = 0; n < half; ++n)
+    for (int n = 0; n < count; ++n)
     {
         re[n] = time[2 * n];
         im[n] = time[2 * n + 1];
