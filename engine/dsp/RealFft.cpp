@@ -668,15 +668,26 @@ void RealFft::inverseStages (float* re, float* im, int points, int begin) const 
 
 void RealFft::forwardStep (int step, const float* time, float* re, float* im, float*) const noexcept
 {
+    forwardStepOf (step, time, re, im, false);
+}
+
+void RealFft::forwardPaddedStep (int step, const float* samples, float* re, float* im) const noexcept
+{
+    forwardStepOf (step, samples, re, im, true);
+}
+
+// padded: the upper half of the input is zero, which only the split and the first stage see.
+void RealFft::forwardStepOf (int step, const float* time, float* re, float* im, bool padded) const noexcept
+{
     const auto last = getNumSteps() - 1;
 
     if (step == 0)
-        splitEvenOdd (time, re, im, half);
+        splitEvenOdd (time, re, im, padded ? half / 2 : half);
     else if (step <= splitStages)
-        forwardStage (re, im, half >> step, 0, half);
+        forwardStage (re, im, half >> step, 0, half, padded && step == 1);
     else if (step < last)
     {
-        forwardStages (re, im, subSize, (step - 1 - splitStages) * subSize);
+        forwardStages (re, im, subSize, (step - 1 - splitStages) * subSize, padded && splitStages == 0);
     }
     else if (step == last)
         realForwardPass (re, im);

@@ -40,6 +40,7 @@ public:
     // (or inverse). The buffers must not change between the steps of one transform.
     int getNumSteps() const noexcept;
     void forwardStep (int step, const float* time, float* re, float* im, float* work) const noexcept;
+    void forwardPaddedStep (int step, const float* samples, float* re, float* im) const noexcept;   // as forwardPadded
     void inverseStep (int step, const float* re, const float* im, float* time, float* work) const noexcept;
 
     static bool isValidSize (int size) noexcept;
@@ -48,6 +49,7 @@ private:
     const float* twiddleRe (int span) const noexcept;
     const float* twiddleIm (int span) const noexcept;
     void forwardStage (float* re, float* im, int span, int begin, int end, bool upperHalfZero = false) const noexcept;
+    void forwardStepOf (int step, const float* time, float* re, float* im, bool padded) const noexcept;
     void forwardStages (float* re, float* im, int points, int begin, bool upperHalfZero = false) const noexcept;
     void inverseStages (float* re, float* im, int points, int begin) const noexcept;
     void forwardStagePair (float* re, float* im, int span, int begin, int end, bool upperHalfZero = false) const noexcept;

@@ -134,10 +134,22 @@ TEST_P (RealFftSizes, PaddedForwardGivesTheTransformOfTheSamplesAndZeros)
     fft.forward (x.data(), re.data(), im.data(), work.data());
     fft.forwardPadded (samples.data(), paddedRe.data(), paddedIm.data());
 
+    std::vector<float> stepRe (half, std::numeric_limits<float>::quiet_NaN()), stepIm (half, std::numeric_limits<float>::quiet_NaN());
+
+    for (int step = 0; step < fft.getNumSteps(); ++step)
+        fft.forwardPaddedStep (step, samples.data(), stepRe.data(), stepIm.data());
+
+    std::vector<float> wholeStepRe (half), wholeStepIm (half);
+
+    for (int step = 0; step < fft.getNumSteps(); ++step)
+        fft.forwardStep (step, x.data(), wholeStepRe.data(), wholeStepIm.data(), work.data());
+
     for (size_t k = 0; k < half; ++k)
     {
         ASSERT_EQ (paddedRe[k], re[k]) << "size " << size << " slot " << k;
         ASSERT_EQ (paddedIm[k], im[k]) << "size " << size << " slot " << k;
+        ASSERT_EQ (stepRe[k], wholeStepRe[k]) << "size " << size << " slot " << k << ", in steps";
+        ASSERT_EQ (stepIm[k], wholeStepIm[k]) << "size " << size << " slot " << k << ", in steps";
     }
 }
 
