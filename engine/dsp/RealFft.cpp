@@ -8,6 +8,10 @@
  #include <emmintrin.h>
 #endif
 
+#if TORVO_AVX_DISPATCH
+ #include <immintrin.h>
+#endif
+
 namespace
 {
 #if TORVO_SSE2
@@ -277,6 +281,65 @@ namespace
        #endif
 
         runStageIn<Lanes4> (kind, s, span, begin, end);
+    }
+#endif
+
+#if TORVO_AVX_DISPATCH
+    // The real-input passes' runs of slots eight at a time, for runs of a multiple of 8: the
+    // operations of their SSE2 loops lane for lane (no fused multiply-adds: the same bits).
+    __attribute__ ((target ("avx"))) inline __m256 reversedLanes (__m256 v) noexcept
+    {
+        const auto inHalves = _mm256_permute_ps (v, _MM_SHUFFLE (0, 1, 2, 3));
+        return _mm256_permute2f128_ps (inHalves, inHalves, 1);
+    }
+
+    __attribute__ ((target ("avx"))) void realForwardRunAvx (float* re, float* im, const float* twRe, const float* twIm,
+                                                             int block) noexcept
+    {
+        const auto mirror = 3 * block - 1;
+        const auto half8 = _mm256_set1_ps (0.5f);
+
+        for (int p = block; p < block + block / 2; p += 8)
+        {
+            const auto q = mirror - p - 7;
+            const auto kr = _mm256_loadu_ps (re + p), ki = _mm256_loadu_ps (im + p);
+            const auto mr = reversedLanes (_mm256_loadu_ps (re + q)), mi = reversedLanes (_mm256_loadu_ps (im + q));
+
+            const auto er = _mm256_mul_ps (half8, _mm256_add_ps (kr, mr)), ei = _mm256_mul_ps (half8, _mm256_sub_ps (ki, mi));
+            const auto orr = _mm256_mul_ps (half8, _mm256_add_ps (ki, mi)), oi = _mm256_mul_ps (half8, _mm256_sub_ps (mr, kr));
+            const auto c = _mm256_loadu_ps (twRe + p), sn = _mm256_loadu_ps (twIm + p);
+            const auto tr = _mm256_sub_ps (_mm256_mul_ps (orr, c), _mm256_mul_ps (oi, sn));
+            const auto ti = _mm256_add_ps (_mm256_mul_ps (orr, sn), _mm256_mul_ps (oi, c));
+
+            _mm256_storeu_ps (re + p, _mm256_add_ps (er, tr));
+            _mm256_storeu_ps (im + p, _mm256_add_ps (ei, ti));
+            _mm256_storeu_ps (re + q, reversedLanes (_mm256_sub_ps (er, tr)));
+            _mm256_storeu_ps (im + q, reversedLanes (_mm256_sub_ps (ti, ei)));
+        }
+    }
+
+    __attribute__ ((target ("avx"))) void realInverseRunAvx (const float* re, const float* im, float* zr, float* zi,
+                                                             const float* twRe, const float* twIm, int block) noexcept
+    {
+        const auto mirror = 3 * block - 1;
+
+        for (int p = block; p < block + block / 2; p += 8)
+        {
+            const auto q = mirror - p - 7;
+            const auto kr = _mm256_loadu_ps (re + p), ki = _mm256_loadu_ps (im + p);
+            const auto mr = reversedLanes (_mm256_loadu_ps (re + q)), mi = reversedLanes (_mm256_loadu_ps (im + q));
+
+            const auto er = _mm256_add_ps (kr, mr), ei = _mm256_sub_ps (ki, mi);
+            const auto tr = _mm256_sub_ps (kr, mr), ti = _mm256_add_ps (ki, mi);
+            const auto c = _mm256_loadu_ps (twRe + p), sn = _mm256_loadu_ps (twIm + p);
+            const auto orr = _mm256_add_ps (_mm256_mul_ps (tr, c), _mm256_mul_ps (ti, sn));
+            const auto oi = _mm256_sub_ps (_mm256_mul_ps (ti, c), _mm256_mul_ps (tr, sn));
+
+            _mm256_storeu_ps (zr + p, _mm256_sub_ps (er, oi));
+            _mm256_storeu_ps (zi + p, _mm256_add_ps (ei, orr));
+            _mm256_storeu_ps (zr + q, reversedLanes (_mm256_add_ps (er, oi)));
+            _mm256_storeu_ps (zi + q, reversedLanes (_mm256_sub_ps (orr, ei)));
+        }
     }
 #endif
 
@@ -768,6 +831,14 @@ void RealFft::realForwardPass (float* re, float* im) const noexcept
         const auto mirror = 3 * block - 1;
         auto p = block;
 
+#if TORVO_AVX_DISPATCH
+        if (TorvoSimd::hasAvx && block >= 16)
+        {
+            realForwardRunAvx (re, im, twRe, twIm, block);
+            continue;
+        }
+#endif
+
 #if TORVO_SSE2
         const auto half4 = _mm_set1_ps (0.5f);
 
@@ -823,6 +894,14 @@ void RealFft::realInversePass (const float* re, const float* im, float* zr, floa
     {
         const auto mirror = 3 * block - 1;
         auto p = block;
+
+#if TORVO_AVX_DISPATCH
+        if (TorvoSimd::hasAvx && block >= 16)
+        {
+            realInverseRunAvx (re, im, zr, zi, twRe, twIm, block);
+            continue;
+        }
+#endif
 
 #if TORVO_SSE2
         for (; p + 4 <= block + block / 2; p += 4)
