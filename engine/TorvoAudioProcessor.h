@@ -22,6 +22,8 @@
 #include <memory>
 #include <optional>
 
+class TorvoAudioProcessorBase;
+
 // The audio processor: parameters, the pedal and amp graphs, selection, meter, delay and reverb.
 class TorvoAudioProcessor : public juce::AudioProcessor,
                             public ISoundSettingsChanged
@@ -97,7 +99,7 @@ private:
     void handOverCabinetChoice (const SoundSettings* settings);
 
     // Takes a stage with a switch in or out of its graph's path.
-    static void setInPath (const Node::Ptr& node, bool in) noexcept;
+    static void setInPath (TorvoAudioProcessorBase* stage, bool in) noexcept;
 
     // The reverb's parameters from the knobs.
     void takeReverbParameters();
@@ -130,6 +132,16 @@ private:
 
     Node::Ptr ampInputNode, ampOutputNode, ampMidiInputNode, ampMidiOutputNode;
     Node::Ptr driveGainNode, ampNode, ampIrNode, preAndPostAmpEqNode, cabSimNode, outputGainNode;
+
+    // The stages of the switched nodes, taken when the nodes are made (no cast per block).
+    struct SwitchedStages
+    {
+        TorvoAudioProcessorBase* noiseGate = nullptr;
+        TorvoAudioProcessorBase* overdrive = nullptr;
+        TorvoAudioProcessorBase* cabinet = nullptr;
+    };
+
+    SwitchedStages switchedStages;
 
     juce::ReferenceCountedArray<Node> toneBandNodes;  // the edition's bands in signal order
     juce::ReferenceCountedArray<Node> soundSettingsNodes;
