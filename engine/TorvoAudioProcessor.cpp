@@ -461,10 +461,9 @@ void TorvoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
             inputRange = settings->maxMin[SoundSettings::inputRange];
     }
 
-    const auto inputGainFor = [inputRange] (float value)
+    const auto inputGainFor = [this, inputRange] (float value)
     {
-        const auto inputDb = value * (inputRange.max - inputRange.min) + inputRange.min;
-        return inputDb > inputRange.min ? std::pow (10.0f, inputDb * 0.05f) : 0.0f;
+        return inputDecibelGain.toGain (value * (inputRange.max - inputRange.min) + inputRange.min, inputRange.min);
     };
 
     inputValue.beginBlock();

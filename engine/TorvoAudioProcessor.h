@@ -2,6 +2,7 @@
 
 #include "AmpCollection.h"
 #include "CabinetNotice.h"
+#include "DecibelGain.h"
 #include "EditorRefresher.h"
 #include "ISoundSettingsChanged.h"
 #include "ParameterReader.h"
@@ -157,6 +158,7 @@ private:
     // Audio thread and preparation: the input gain's knob, and the cross-fades of the pedal
     // graph, the delay and the reverb as "fx" and their switches take them in or out.
     SmoothedReader inputValue;
+    DecibelGain inputDecibelGain;
     PathSwitch pedalSwitch, delaySwitch, reverbSwitch;
     bool reverbEmptied = true;
 
