@@ -20,6 +20,7 @@ public:
     void setSoundSettings (std::shared_ptr<SoundSettings> settings) override;
 
     const ts9& getModel() const noexcept { return model; }
+    ts9& getModel() noexcept             { return model; }
 
     // Read "effects_od_drive", "effects_od_tone" and "effects_od_level"; set by the pedal-graph builder.
     SmoothedReader driveValue;
