@@ -109,6 +109,17 @@ void HornetAudioProcessor::runOversampled (double* samples, int frames, int chan
         return;
     }
 
+    if (mix == 1.0)
+    {
+        OversampledRun fused (upPipeline, downPipeline, samples, frames, f, up);
+
+        if (processOversampled (fused))
+        {
+            fused.end (upPipeline, downPipeline);
+            return;
+        }
+    }
+
     // Zero-order hold and the up-sampling filter in one pass.
     upPipeline.processHeld (samples, frames, f, up);
 
@@ -125,6 +136,11 @@ void HornetAudioProcessor::runOversampled (double* samples, int frames, int chan
 
     // The down-sampling filter keeps only the first sample of each group.
     downPipeline.processDecimating (up, upFrames, f, samples);
+}
+
+bool HornetAudioProcessor::processOversampled (OversampledRun&) noexcept
+{
+    return false;
 }
 
 void HornetAudioProcessor::runOversampledInterleaved (double* samples, int frames, int channels) noexcept

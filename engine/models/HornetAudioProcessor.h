@@ -2,6 +2,7 @@
 
 #include "CascadePipeline.h"
 #include "ChebyIILowPass.h"
+#include "OversampledRun.h"
 
 #include <vector>
 
@@ -48,6 +49,12 @@ public:
     double mix = 1.0;
     AntiAliasFilter upFilter;
     AntiAliasFilter downFilter;
+
+protected:
+    // A mono block at factor 2 or more with mix 1: a model whose loop runs the anti-alias
+    // filters' steps along with its own does so and returns true; false (the default) runs the
+    // up-sampling filter, process and the down-sampling filter one after the other.
+    virtual bool processOversampled (OversampledRun& run) noexcept;
 
 private:
     void designFilters() noexcept;

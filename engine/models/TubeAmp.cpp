@@ -93,10 +93,13 @@ namespace
     {
         explicit NoRun (const TubeStage* const*) noexcept {}
     };
+
+    // The chain on its own, without anti-alias filters running along.
+    struct NoFeed {};
 }
 
-template <int Stages, bool FourLanes, typename FilterInput>
-__attribute__ ((always_inline)) inline void TubeAmp::runChainIn (double* samples, int count, FilterInput&& filterInput) noexcept
+template <int Stages, bool FourLanes, typename FilterInput, typename Feed>
+__attribute__ ((always_inline)) inline void TubeAmp::runChainIn (double* samples, int count, FilterInput&& filterInput, Feed& feed) noexcept
 {
     static_assert (Stages >= 1 && Stages <= maxPreampStages, "stage 0 always runs");
     constexpr bool backPair = Stages >= 3;
@@ -249,16 +252,54 @@ __attribute__ ((always_inline)) inline void TubeAmp::runChainIn (double* samples
     const int steps = count + depth - 1;
     const int rampUp = std::min (depth - 1, steps);
     const int steady = std::max (rampUp, count);
-    int j = 0;
 
-    for (; j < rampUp; ++j)
-        step (j, std::true_type{});
+    // With the anti-alias filters along (fed), step t of the loop is the up-sampling filter's
+    // step t, the chain's step t - lead (on the value the up filter wrote one step before) and
+    // the down-sampling filter's step t - downLag (on the chain's output of one step before).
+    // The three recursions are independent within a step, so they overlap; the filters' and the
+    // chain's own first and last steps run guarded.
+    constexpr bool fed = ! std::is_same_v<Feed, NoFeed>;
+    int lead = 0, downLag = 0, total = steps, from = rampUp, to = steady;
 
-    for (; j < steady; ++j)
-        step (j, std::false_type{});
+    if constexpr (fed)
+    {
+        lead = Feed::latency + 1;
+        downLag = lead + powerLag + 1;
+        total = downLag + feed.steps();
+        from = std::max (lead + rampUp, downLag + Feed::latency);
+        to = std::max (from, std::min (lead + steady, feed.count()));
+    }
 
-    for (; j < steps; ++j)
-        step (j, std::true_type{});
+    auto local = feed;
+
+    auto fusedStep = [&] (int t, auto guarded) TORVO_ALWAYS_INLINE_LAMBDA
+    {
+        constexpr bool checked = decltype (guarded)::value;
+
+        if constexpr (fed)
+            local.template upStep<checked> (t);
+
+        const int j = t - lead;
+
+        if (! checked || (j >= 0 && j < steps))
+            step (j, guarded);
+
+        if constexpr (fed)
+            local.template downStep<checked> (t - downLag);
+    };
+
+    int t = 0;
+
+    for (; t < from; ++t)
+        fusedStep (t, std::true_type{});
+
+    for (; t < to; ++t)
+        fusedStep (t, std::false_type{});
+
+    for (; t < total; ++t)
+        fusedStep (t, std::true_type{});
+
+    feed = local;
 
     if constexpr (pairs)
     {
@@ -277,50 +318,62 @@ __attribute__ ((always_inline)) inline void TubeAmp::runChainIn (double* samples
     presenceFilter.endRun (presence);
 }
 
-template <int Stages, typename FilterInput>
-void TubeAmp::runChainPairs (double* samples, int count, FilterInput&& filterInput) noexcept
+template <int Stages, typename FilterInput, typename Feed>
+void TubeAmp::runChainPairs (double* samples, int count, FilterInput&& filterInput, Feed& feed) noexcept
 {
-    runChainIn<Stages, false> (samples, count, filterInput);
+    runChainIn<Stages, false> (samples, count, filterInput, feed);
 }
 
 #if TORVO_AVX_DISPATCH
-template <int Stages, typename FilterInput>
-__attribute__ ((target ("avx"))) void TubeAmp::runChainFourLanes (double* samples, int count, FilterInput&& filterInput) noexcept
+template <int Stages, typename FilterInput, typename Feed>
+__attribute__ ((target ("avx"))) void TubeAmp::runChainFourLanes (double* samples, int count, FilterInput&& filterInput, Feed& feed) noexcept
 {
-    runChainIn<Stages, true> (samples, count, filterInput);
+    runChainIn<Stages, true> (samples, count, filterInput, feed);
 }
 #endif
 
-template <int Stages, typename FilterInput>
-void TubeAmp::runChain (double* samples, int count, FilterInput&& filterInput) noexcept
+template <int Stages, typename FilterInput, typename Feed>
+void TubeAmp::runChain (double* samples, int count, FilterInput&& filterInput, Feed& feed) noexcept
 {
    #if TORVO_AVX_DISPATCH
     if (fourLanes)
     {
-        runChainFourLanes<Stages> (samples, count, filterInput);
+        runChainFourLanes<Stages> (samples, count, filterInput, feed);
         return;
     }
    #endif
 
-    runChainPairs<Stages> (samples, count, filterInput);
+    runChainPairs<Stages> (samples, count, filterInput, feed);
 }
 
-template <typename FilterInput>
-void TubeAmp::runChain (double* samples, int count, FilterInput&& filterInput) noexcept
+template <typename FilterInput, typename Feed>
+void TubeAmp::runChain (double* samples, int count, FilterInput&& filterInput, Feed& feed) noexcept
 {
     // Stage 0 always runs, whatever the count.
     switch (std::clamp (preampStageCount, 1, maxPreampStages))
     {
-        case 1:  runChain<1> (samples, count, filterInput); break;
-        case 2:  runChain<2> (samples, count, filterInput); break;
-        case 3:  runChain<3> (samples, count, filterInput); break;
-        default: runChain<4> (samples, count, filterInput); break;
+        case 1:  runChain<1> (samples, count, filterInput, feed); break;
+        case 2:  runChain<2> (samples, count, filterInput, feed); break;
+        case 3:  runChain<3> (samples, count, filterInput, feed); break;
+        default: runChain<4> (samples, count, filterInput, feed); break;
     }
 }
 
 void TubeAmp::process (double* samples, int frames)
 {
-    const int count = (int) (frames * numChannels);
+    NoFeed alone;
+    processWith (samples, (int) (frames * numChannels), alone);
+}
+
+bool TubeAmp::processOversampled (OversampledRun& run) noexcept
+{
+    processWith (run.block(), run.count(), run);
+    return true;
+}
+
+template <typename Feed>
+void TubeAmp::processWith (double* samples, int count, Feed& feed) noexcept
+{
     InputFilter* filter = inputFilter.get();
 
     // The input filter's kind is looked up once per block, so that the chain calls it directly.
@@ -330,7 +383,7 @@ void TubeAmp::process (double* samples, int frames)
         {
             auto& highPass = static_cast<InputFilterRudovoDiz*> (filter)->highPass;
             auto run = highPass.beginRun();
-            runChain (samples, count, [&run] (double& x) { x = run.processHighPass (x); });
+            runChain (samples, count, [&run] (double& x) { x = run.processHighPass (x); }, feed);
             highPass.endRun (run);
             break;
         }
@@ -338,19 +391,19 @@ void TubeAmp::process (double* samples, int frames)
         {
             auto& shelf = static_cast<InputFilterShelf*> (filter)->shelf;
             auto run = shelf.beginRun (0);
-            runChain (samples, count, [&run] (double& x) { x = run.process (x); });
+            runChain (samples, count, [&run] (double& x) { x = run.process (x); }, feed);
             shelf.endRun (0, run);
             break;
         }
         case InputFilter::Kind::clean:
         {
             const double level = static_cast<InputFilterClean*> (filter)->level;
-            runChain (samples, count, [level] (double& x) { x *= level; });
+            runChain (samples, count, [level] (double& x) { x *= level; }, feed);
             break;
         }
         case InputFilter::Kind::other:
         default:
-            runChain (samples, count, [filter] (double& x) { if (filter != nullptr) filter->process (x); });
+            runChain (samples, count, [filter] (double& x) { if (filter != nullptr) filter->process (x); }, feed);
             break;
     }
 }

@@ -56,18 +56,25 @@ public:
     bool fourLanes = TorvoSimd::hasAvx;
 
 private:
+    // The whole block path of a mono block with the anti-alias filters' steps in the chain's loop.
+    bool processOversampled (OversampledRun& run) noexcept override;
+
+    // process on count samples, with feed (an OversampledRun, or nothing) run along the chain.
+    template <typename Feed>
+    void processWith (double* samples, int count, Feed& feed) noexcept;
+
     // The per-sample chain over count samples with every stage held in locals; filterInput
     // (double&) is the input filter's processing, resolved to its kind once per block.
-    template <typename FilterInput>
-    void runChain (double* samples, int count, FilterInput&& filterInput) noexcept;
-    template <int Stages, typename FilterInput>
-    void runChain (double* samples, int count, FilterInput&& filterInput) noexcept;
-    template <int Stages, typename FilterInput>
-    void runChainPairs (double* samples, int count, FilterInput&& filterInput) noexcept;
-    template <int Stages, typename FilterInput>
-    void runChainFourLanes (double* samples, int count, FilterInput&& filterInput) noexcept;
-    template <int Stages, bool FourLanes, typename FilterInput>
-    void runChainIn (double* samples, int count, FilterInput&& filterInput) noexcept;
+    template <typename FilterInput, typename Feed>
+    void runChain (double* samples, int count, FilterInput&& filterInput, Feed& feed) noexcept;
+    template <int Stages, typename FilterInput, typename Feed>
+    void runChain (double* samples, int count, FilterInput&& filterInput, Feed& feed) noexcept;
+    template <int Stages, typename FilterInput, typename Feed>
+    void runChainPairs (double* samples, int count, FilterInput&& filterInput, Feed& feed) noexcept;
+    template <int Stages, typename FilterInput, typename Feed>
+    void runChainFourLanes (double* samples, int count, FilterInput&& filterInput, Feed& feed) noexcept;
+    template <int Stages, bool FourLanes, typename FilterInput, typename Feed>
+    void runChainIn (double* samples, int count, FilterInput&& filterInput, Feed& feed) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TubeAmp)
 };

@@ -1,4 +1,6 @@
 #include "TubeAmp.h"
+#include "InputFilterClean.h"
+#include "InputFilterCrunch.h"
 #include "InputFilterRudovoDiz.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +91,87 @@ TEST (HornetAudioProcessor, BlocksLargerThanPreparedAreRunInPiecesWithTheSameRes
     small->run (a.data(), 5000);
     large->run (b.data(), 5000);
     EXPECT_EQ (a, b);
+}
+
+// The mono block path runs the anti-alias filters inside the chain's loop; it must give what
+// the up-sampling filter, the chain and the down-sampling filter give run one after the other.
+TEST (TubeAmp, OversampledRunGivesWhatTheFiltersAndTheChainGiveOneAfterTheOther)
+{
+    struct Case { int factor; double mix; int inputKind; };
+    const Case cases[] { { 4, 1.0, 0 }, { 2, 1.0, 1 }, { 4, 1.0, 2 }, { 11, 1.0, 0 }, { 4, 0.5, 0 } };
+
+    for (const auto& c : cases)
+    for (const bool fourLanes : { false, TorvoSimd::hasAvx })
+    for (int stages = 1; stages <= TubeAmp::maxPreampStages; ++stages)
+        for (const int block : { 1, 2, 3, 7, 64, 300 })
+        {
+            SCOPED_TRACE ("factor " + std::to_string (c.factor) + ", mix " + std::to_string (c.mix)
+                          + ", input kind " + std::to_string (c.inputKind) + ", stages " + std::to_string (stages)
+                          + ", block " + std::to_string (block) + (fourLanes ? ", four lanes" : ", pairs"));
+
+            auto makeAmp = [&]
+            {
+                auto amp = std::make_unique<TubeAmp>();
+                amp->fourLanes = fourLanes;
+                amp->setSampleRate (48000);
+                amp->setOversamplingFactor (c.factor);
+                amp->setNumChannels (1);
+                amp->prepareRun (256);
+                amp->preampStageCount = stages;
+                amp->masterGain = 0.9;
+                amp->setMix (c.mix);
+
+                std::unique_ptr<InputFilter> filter;
+
+                if (c.inputKind == 1)
+                    filter = std::make_unique<InputFilterClean>();
+                else if (c.inputKind == 2)
+                    filter = std::make_unique<InputFilterCrunch>();
+                else
+                    filter = std::make_unique<InputFilterRudovoDiz>();
+
+                filter->rate = amp->rate;
+                filter->setValue (0.3);
+                amp->exchangeInputFilter (std::move (filter));
+                amp->settle();
+                return amp;
+            };
+
+            auto fused = makeAmp();
+            auto apart = makeAmp();
+            Dsp::CascadePipeline up, down;
+            up.setSections (apart->upFilter);
+            down.setSections (apart->downFilter);
+
+            auto x = sine (700, 330.0, 48000.0, 1.5);
+            auto expected = x;
+            std::vector<double> upsampled ((size_t) (block * c.factor)), dry (upsampled.size());
+
+            for (int start = 0; start < (int) x.size(); start += block)
+            {
+                const int n = std::min (block, (int) x.size() - start);
+                const int upCount = n * c.factor;
+                up.processHeld (expected.data() + start, n, c.factor, upsampled.data());
+                std::copy (upsampled.begin(), upsampled.begin() + upCount, dry.begin());
+                apart->process (upsampled.data(), upCount);
+
+                if (c.mix != 1.0)
+                    for (int i = 0; i < upCount; ++i)
+                        upsampled[(size_t) i] = upsampled[(size_t) i] * c.mix + dry[(size_t) i] * (1.0 - c.mix);
+
+                down.processDecimating (upsampled.data(), upCount, c.factor, expected.data() + start);
+                fused->run (x.data() + start, n);
+            }
+
+            ASSERT_EQ (x, expected);
+
+            // Both carry on from the same states.
+            for (size_t k = 0; k < fused->preampStages.size(); ++k)
+                EXPECT_EQ (fused->preampStages[k].lastOutput, apart->preampStages[k].lastOutput);
+
+            EXPECT_EQ (fused->powerStageB.couplingHighPass.y1, apart->powerStageB.couplingHighPass.y1);
+            EXPECT_EQ (fused->presenceFilter.y1, apart->presenceFilter.y1);
+        }
 }
 
 TEST (TubeAmp, RateDependentValuesFollowTheOversampledRate)
