@@ -258,12 +258,6 @@ namespace
         runStageIn<Lanes8> (kind, s, span, begin, end);
     }
 
-    // Read at load time, so the audio thread never meets a guarded static.
-    const bool hasAvx2Fma = []
-    {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx2") != 0 && __builtin_cpu_supports ("fma") != 0;
-    }();
 #endif
 
 #if TORVO_VECTOR_TYPES
@@ -273,7 +267,7 @@ namespace
     {
        #if TORVO_AVX_DISPATCH
         // Short stages gain less than the call costs.
-        if (hasAvx2Fma && end - begin >= avx2Points)
+        if (TorvoSimd::hasAvx2Fma && end - begin >= avx2Points)
         {
             runStageAvx2 (kind, s, span, begin, end);
             return;
