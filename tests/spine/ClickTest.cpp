@@ -83,14 +83,6 @@ namespace
         std::vector<const char*> on;   // switches that put the knob in the path
     };
 
-    // The overdrive's drive sweeps its clipper through drives that sound brighter than either
-    // end of the step (its low-pass closes as it drives harder): the sweep itself, not a click,
-    // reaches just over the usual bound.
-    double allowedFor (const Step& step)
-    {
-        return juce::String (step.id) == "effects_od_drive" ? 3.5 : allowedDb;
-    }
-
     void expectStepsAreClean (const std::vector<Step>& steps)
     {
         for (const auto& step : steps)
@@ -106,7 +98,7 @@ namespace
                 player.set (id, 1.0f);
 
             player.set (step.id, step.from);
-            EXPECT_LE (player.clickOf ([&] { player.set (step.id, step.to); }), allowedFor (step));
+            EXPECT_LE (player.clickOf ([&] { player.set (step.id, step.to); }), allowedDb);
         }
     }
 }
@@ -246,3 +238,4 @@ TEST (Clicks, AKnobReachesItsNewValueWithin50Ms)
     for (auto n = from; n < stepped.recorded.size(); ++n)
         ASSERT_EQ (stepped.recorded[n], standing.recorded[n]) << "at " << (double) (n - at) / rate * 1000.0 << " ms";
 }
+
