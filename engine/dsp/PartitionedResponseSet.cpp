@@ -37,6 +37,7 @@ void PartitionedResponseSet::reset() noexcept
     members[(size_t) running].response->reset();
     std::fill (kept.begin(), kept.end(), 0.0f);
     keptWritten = 0;
+    unprimed = 0;
 }
 
 void PartitionedResponseSet::keepInput (int samples)
@@ -65,34 +66,48 @@ void PartitionedResponseSet::remember (const float* in, int numSamples) noexcept
     keptWritten = (keptWritten + numSamples) % capacity;
 }
 
-void PartitionedResponseSet::primeFrom (const PartitionedResponseSet& other) noexcept
+void PartitionedResponseSet::takeInputFrom (const PartitionedResponseSet& other) noexcept
 {
     const auto capacity = (int) other.kept.size();
     const auto taken = juce::jmin (capacity, (int) kept.size());
+
+    std::fill (kept.begin(), kept.end(), 0.0f);
+    keptWritten = 0;
+    unprimed = 0;
 
     if (taken == 0)
         return;
 
     // The other's newest `taken` samples, oldest first: kept here for the next hand-over, and
-    // the newest response length of them run through.
-    std::fill (kept.begin(), kept.end(), 0.0f);
-    keptWritten = 0;
+    // the newest response length of them to run.
     const auto start = (other.keptWritten - taken + capacity) % capacity;
     const auto first = juce::jmin (taken, capacity - start);
     remember (other.kept.data() + start, first);
     remember (other.kept.data(), taken - first);
+    unprimed = juce::jmin (taken, length);
+}
 
+bool PartitionedResponseSet::primeSome (int maxSamples) noexcept
+{
+    const auto capacity = (int) kept.size();
     auto& response = *members[(size_t) running].response;
-    const auto runFrom = taken - juce::jmin (taken, length);
 
-    for (auto done = runFrom; done < taken;)
+    for (auto budget = juce::jmin (maxSamples, unprimed); budget > 0;)
     {
-        const auto count = juce::jmin (taken - done, (int) scratch.size());
-        const auto at = (start + done) % capacity;
-        const auto piece = juce::jmin (count, capacity - at);
-        response.process (other.kept.data() + at, scratch.data(), piece);
-        done += piece;
+        const auto at = (keptWritten - unprimed + capacity) % capacity;
+        const auto piece = juce::jmin (budget, (int) scratch.size(), capacity - at);
+        response.process (kept.data() + at, scratch.data(), piece);
+        unprimed -= piece;
+        budget -= piece;
     }
+
+    return unprimed == 0;
+}
+
+void PartitionedResponseSet::queueInput (const float* in, int numSamples) noexcept
+{
+    remember (in, numSamples);
+    unprimed = juce::jmin ((int) kept.size(), unprimed + juce::jmax (0, numSamples));
 }
 
 void PartitionedResponseSet::startWarming (int index) noexcept

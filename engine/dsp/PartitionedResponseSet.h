@@ -39,9 +39,16 @@ public:
     // Adds input to what is kept (before process, where in is out).
     void remember (const float* in, int numSamples) noexcept;
 
-    // Takes the input `other` kept and runs it (output unused, not counted as calls), so the
-    // output from here on is as if this response had always run. Only on a fresh response.
-    void primeFrom (const PartitionedResponseSet& other) noexcept;
+    // Takes the input `other` kept, to be run by primeSome (only on a fresh response): once all of
+    // it has run, the output is as if this response had always run.
+    void takeInputFrom (const PartitionedResponseSet& other) noexcept;
+
+    // Runs up to `maxSamples` of the input taken or queued and not yet run, oldest first (output
+    // unused, not counted as calls). True when none is left.
+    bool primeSome (int maxSamples) noexcept;
+
+    // Adds input to what is kept and to what primeSome has still to run.
+    void queueInput (const float* in, int numSamples) noexcept;
 
     int getLength() const noexcept            { return length; }
     double getSampleRate() const noexcept     { return sampleRate; }
@@ -72,6 +79,7 @@ private:
     std::vector<float> scratch;          // the warming or priming layout's unused output
     std::vector<float> kept;             // the newest input, a ring
     int keptWritten = 0;                 // where the next input goes in `kept`
+    int unprimed = 0;                    // the newest input in `kept` that priming has still to run
     std::uint64_t sourceId = 0;
     int running = 0, warming = -1;
     int warmedSamples = 0;
