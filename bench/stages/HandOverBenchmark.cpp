@@ -1,7 +1,8 @@
 // The dearest callback of a cabinet change: a long response (as a user file of five seconds at
 // 96000 Hz gives) handed to a running convolution, every callback timed until the new response
-// has faded in. The iteration time is the largest callback (the thread's CPU time); "normal" the median callback
-// before the change, "callbacks" how many the change took.
+// has faded in. The iteration time is the largest callback (the thread's CPU time); "normal" the
+// median callback before the change and "normal_max" the dearest of as many, "first" the callback
+// that takes the new response, "later" the dearest after it, "callbacks" how many the change took.
 #include "dsp/PartitionedConvolution.h"
 
 #include <benchmark/benchmark.h>
@@ -64,16 +65,22 @@ namespace
         }
 
         std::vector<double> normal;
-        double callbacks = 0.0, first = 0.0, laterLargest = 0.0, laterMax = 0.0;
+        double callbacks = 0.0, first = 0.0, laterLargest = 0.0, laterMax = 0.0, normalMax = 0.0;
         int next = 1;
 
         for (auto _ : state)
         {
-            for (int i = 0; i < 64; ++i)
+            // As many callbacks before as a change takes, so that the dearest of them compares.
+            auto normalLargest = 0.0;
+
+            for (int i = 0; i < (int) (2.0 * seconds * 48000.0) / block; ++i)
             {
                 fill();
                 normal.push_back (secondsOf (convolution, samples.data(), block));
+                normalLargest = std::max (normalLargest, normal.back());
             }
+
+            normalMax += normalLargest;
 
             // Built as the loader thread builds it, then handed over.
             convolution.loadImpulseResponse (responses[next]);
@@ -99,6 +106,7 @@ namespace
 
         std::nth_element (normal.begin(), normal.begin() + (long) normal.size() / 2, normal.end());
         state.counters["normal_us"] = normal[normal.size() / 2] * 1.0e6;
+        state.counters["normal_max_us"] = benchmark::Counter (normalMax * 1.0e6, benchmark::Counter::kAvgIterations);
         state.counters["first_us"] = benchmark::Counter (first * 1.0e6, benchmark::Counter::kAvgIterations);
         state.counters["later_us"] = benchmark::Counter (laterLargest * 1.0e6, benchmark::Counter::kAvgIterations);
         state.counters["callbacks"] = benchmark::Counter (callbacks, benchmark::Counter::kAvgIterations);

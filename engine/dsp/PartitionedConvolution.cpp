@@ -269,11 +269,12 @@ void PartitionedConvolution::takePending() noexcept
         return;
     }
 
-    // A later one is primed with the input the one before kept; a newer one takes the place of
-    // one still priming.
+    // A later one is primed with the input the one before kept; a newer one takes the place (and
+    // the input) of one still priming.
+    auto* source = incoming != nullptr ? incoming : current;
+    next->takeInputFrom (*source);
     retire (incoming);
     incoming = next;
-    incoming->takeInputFrom (*current);
 }
 
 void PartitionedConvolution::primeIncoming (const float* in, int numSamples) noexcept

@@ -66,12 +66,22 @@ void PartitionedResponseSet::remember (const float* in, int numSamples) noexcept
     keptWritten = (keptWritten + numSamples) % capacity;
 }
 
-void PartitionedResponseSet::takeInputFrom (const PartitionedResponseSet& other) noexcept
+void PartitionedResponseSet::takeInputFrom (PartitionedResponseSet& other) noexcept
 {
     const auto capacity = (int) other.kept.size();
     const auto taken = juce::jmin (capacity, (int) kept.size());
 
-    std::fill (kept.begin(), kept.end(), 0.0f);
+    // A ring of the same size changes hands as it is (the other needs it no more), so a long
+    // response costs the callback no copy; the other gets this one's silence.
+    if (capacity == (int) kept.size())
+    {
+        std::swap (kept, other.kept);
+        std::swap (keptWritten, other.keptWritten);
+        unprimed = juce::jmin (taken, length);
+        return;
+    }
+
+    // A fresh response has kept nothing yet: its ring is silence from keepInput.
     keptWritten = 0;
     unprimed = 0;
 

@@ -40,8 +40,8 @@ public:
     void remember (const float* in, int numSamples) noexcept;
 
     // Takes the input `other` kept, to be run by primeSome (only on a fresh response): once all of
-    // it has run, the output is as if this response had always run.
-    void takeInputFrom (const PartitionedResponseSet& other) noexcept;
+    // it has run, the output is as if this response had always run. `other` keeps no input after.
+    void takeInputFrom (PartitionedResponseSet& other) noexcept;
 
     // Runs up to `maxSamples` of the input taken or queued and not yet run, oldest first (output
     // unused, not counted as calls). True when none is left.

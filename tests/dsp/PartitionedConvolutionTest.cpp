@@ -241,6 +241,7 @@ TEST (PartitionedConvolution, ANewResponseStartsPrimedWithTheRecentInput)
     const struct { std::vector<int> lengths; bool resetWithIt, whilePriming; } cases[] = {
         { { 500, 1500 }, false, false }, { { 1500, 300 }, false, false }, { { 300, 900, 2000 }, false, false },
         { { 700, 1100 }, true, false }, { { 700, 3000, 1100 }, false, true },
+        { { 500, 60000 }, false, false },   // longer than the second the one before kept
     };
 
     for (const auto& c : cases)
