@@ -37,13 +37,14 @@ void PartitionedResponseSet::reset() noexcept
     members[(size_t) running].response->reset();
     std::fill (kept.begin(), kept.end(), 0.0f);
     keptWritten = 0;
-    unprimed = 0;
+    unprimed = keptSound = keptSilence = 0;
 }
 
 void PartitionedResponseSet::keepInput (int samples)
 {
     kept.assign ((size_t) juce::jmax (0, samples), 0.0f);
     keptWritten = 0;
+    keptSound = keptSilence = 0;
 }
 
 void PartitionedResponseSet::remember (const float* in, int numSamples) noexcept
@@ -64,6 +65,27 @@ void PartitionedResponseSet::remember (const float* in, int numSamples) noexcept
     std::copy (in, in + first, kept.begin() + keptWritten);
     std::copy (in + first, in + numSamples, kept.begin());
     keptWritten = (keptWritten + numSamples) % capacity;
+
+    // How much of the newest input is silence, and how far back the oldest sound lies.
+    auto silent = 0;
+
+    while (silent < numSamples && in[numSamples - 1 - silent] == 0.0f)
+        ++silent;
+
+    if (silent == numSamples)
+    {
+        keptSilence = juce::jmin (capacity, keptSilence + numSamples);
+        keptSound = keptSound > 0 ? juce::jmin (capacity, keptSound + numSamples) : 0;
+        return;
+    }
+
+    keptSilence = silent;
+    auto firstSound = 0;
+
+    while (in[firstSound] == 0.0f)
+        ++firstSound;
+
+    keptSound = keptSound > 0 ? juce::jmin (capacity, keptSound + numSamples) : numSamples - firstSound;
 }
 
 void PartitionedResponseSet::takeInputFrom (PartitionedResponseSet& other) noexcept
@@ -77,7 +99,9 @@ void PartitionedResponseSet::takeInputFrom (PartitionedResponseSet& other) noexc
     {
         std::swap (kept, other.kept);
         std::swap (keptWritten, other.keptWritten);
-        unprimed = juce::jmin (taken, length);
+        std::swap (keptSound, other.keptSound);
+        std::swap (keptSilence, other.keptSilence);
+        unprimed = toRun (taken);
         return;
     }
 
@@ -94,7 +118,15 @@ void PartitionedResponseSet::takeInputFrom (PartitionedResponseSet& other) noexc
     const auto first = juce::jmin (taken, capacity - start);
     remember (other.kept.data() + start, first);
     remember (other.kept.data(), taken - first);
-    unprimed = juce::jmin (taken, length);
+    unprimed = toRun (taken);
+}
+
+int PartitionedResponseSet::toRun (int taken) const noexcept
+{
+    // The newest response length of the input, from its oldest sound on (before that the state
+    // is silence as it starts); nothing when all of that is silence.
+    const auto window = juce::jmin (taken, length, keptSound);
+    return keptSilence >= window ? 0 : window;
 }
 
 bool PartitionedResponseSet::primeSome (int maxSamples) noexcept

@@ -71,6 +71,7 @@ private:
     };
 
     void observe (int numSamples) noexcept;
+    int toRun (int taken) const noexcept;
     void startWarming (int index) noexcept;
 
     const int length;
@@ -80,6 +81,8 @@ private:
     std::vector<float> kept;             // the newest input, a ring
     int keptWritten = 0;                 // where the next input goes in `kept`
     int unprimed = 0;                    // the newest input in `kept` that priming has still to run
+    int keptSound = 0;                   // the newest input in `kept` from its oldest non-zero sample on
+    int keptSilence = 0;                 // the newest input in `kept` that is silence (0)
     std::uint64_t sourceId = 0;
     int running = 0, warming = -1;
     int warmedSamples = 0;

@@ -329,6 +329,45 @@ TEST (PartitionedConvolution, ANewResponseStartsPrimedWithTheRecentInput)
     }
 }
 
+TEST (PartitionedConvolution, AfterSilenceANewResponseFadesInWithTheHandOver)
+{
+    // Nothing but silence kept (from the start, or for longer than the new response): there is
+    // nothing to prime, and the fade starts with the block of the hand-over.
+    constexpr double rate = 48000.0;
+    constexpr int block = 64, swapAt = 6400;
+    const auto first = decayingResponse (500, 1u), second = decayingResponse (1500, 2u);
+    const auto fade = (int) std::floor (rate * PartitionedConvolution::crossfadeSeconds);
+
+    for (const auto soundUntil : { 0, swapAt - 1600 })
+    {
+        SCOPED_TRACE ("sound until " + juce::String (soundUntil));
+        auto input = noise (12032, 7u, 0.5f);
+        std::fill (input.begin() + soundUntil, input.begin() + swapAt, 0.0f);
+
+        PartitionedConvolution convolution;
+        convolution.setImpulseResponse (makeResponse (first, rate));
+        convolution.prepare (rate, block);
+        std::vector<float> output (input.size());
+
+        for (int start = 0; start < (int) input.size(); start += block)
+        {
+            if (start == swapAt)
+                convolution.loadImpulseResponse (makeResponse (second, rate));
+
+            convolution.process (input.data() + start, output.data() + start, block);
+        }
+
+        const auto before = directConvolution (input, first), after = directConvolution (input, second);
+        const auto peak = peakOf (after);
+
+        for (int n = swapAt; n < (int) input.size(); ++n)
+        {
+            const auto oldWeight = n - swapAt < fade ? (double) (fade - 1 - (n - swapAt)) / fade : 0.0;
+            ASSERT_NEAR (output[(size_t) n], after[(size_t) n] * (1.0 - oldWeight) + before[(size_t) n] * oldWeight, 1.0e-4 * peak) << n;
+        }
+    }
+}
+
 TEST (PartitionedConvolution, RunsTheLayoutOfTheBlocksThatCome)
 {
     // Announced 4096: shorter blocks move to their own layout and back, without a step in the output.
