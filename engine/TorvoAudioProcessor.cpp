@@ -261,11 +261,10 @@ void TorvoAudioProcessor::prepareToPlay (double hostSampleRate, int samplesPerBl
     reverbEmptied = true;   // reset above
 }
 
-void TorvoAudioProcessor::setInPath (const Node::Ptr& node, bool in) noexcept
+void TorvoAudioProcessor::setInPath (TorvoAudioProcessorBase* stage, bool in) noexcept
 {
-    if (node != nullptr)
-        if (auto* stage = dynamic_cast<TorvoAudioProcessorBase*> (node->getProcessor()))
-            stage->setInPath (in);
+    if (stage != nullptr)
+        stage->setInPath (in);
 }
 
 void TorvoAudioProcessor::buildPedalGraph()
@@ -283,12 +282,14 @@ void TorvoAudioProcessor::buildPedalGraph()
     auto noiseGate = std::make_unique<EffectsNGProcessor> (getCurrentSoundSettings());
     auto* noiseGateStage = noiseGate.get();
     noiseGateNode = pedalGraph->addNode (std::move (noiseGate));
+    switchedStages.noiseGate = noiseGateStage;
     noiseGateStage->thresholdValue = getParameterReader (ParameterSlot::effectsNgThreshold);
     pedalNodes.add (noiseGateNode);
 
     auto overdrive = std::make_unique<EffectsODProcessor> (getCurrentSoundSettings());
     auto* overdriveStage = overdrive.get();
     overdriveNode = pedalGraph->addNode (std::move (overdrive));
+    switchedStages.overdrive = overdriveStage;
     overdriveStage->driveValue = getParameterReader (ParameterSlot::effectsOdDrive);
     overdriveStage->toneValue = getParameterReader (ParameterSlot::effectsOdTone);
     overdriveStage->levelValue = getParameterReader (ParameterSlot::effectsOdLevel);
@@ -358,10 +359,12 @@ void TorvoAudioProcessor::buildAmpGraph()
         soundSettingsNodes.add (preAndPostAmpEqNode);
     }
 
-    cabSimNode = ampGraph->addNode (std::make_unique<CabSimIr> (settings, settings != nullptr ? settings->cabIr.gain : defaults.gain,
-                                                                ampCollection.chooseCabinet (settings.get())));
+    auto cabSim = std::make_unique<CabSimIr> (settings, settings != nullptr ? settings->cabIr.gain : defaults.gain,
+                                              ampCollection.chooseCabinet (settings.get()));
+    switchedStages.cabinet = cabSim.get();
+    cabSimNode = ampGraph->addNode (std::move (cabSim));
     soundSettingsNodes.add (cabSimNode);
-    setInPath (cabSimNode, ! edition.isCabinetBypassed (*this));
+    setInPath (switchedStages.cabinet, ! edition.isCabinetBypassed (*this));
 
     auto outputGain = std::make_unique<GainProcessor> (settings, SoundSettings::outputRange);
     auto* outputGainStage = outputGain.get();
@@ -458,10 +461,9 @@ void TorvoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
             inputRange = settings->maxMin[SoundSettings::inputRange];
     }
 
-    const auto inputGainFor = [inputRange] (float value)
+    const auto inputGainFor = [this, inputRange] (float value)
     {
-        const auto inputDb = value * (inputRange.max - inputRange.min) + inputRange.min;
-        return inputDb > inputRange.min ? std::pow (10.0f, inputDb * 0.05f) : 0.0f;
+        return inputDecibelGain.toGain (value * (inputRange.max - inputRange.min) + inputRange.min, inputRange.min);
     };
 
     inputValue.beginBlock();
@@ -490,9 +492,9 @@ void TorvoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     meterSource.measureBlock (view);
 
     // Each switch cross-fades its part of the path in or out.
-    setInPath (noiseGateNode, read (ParameterSlot::effectsNgOn) >= 0.5f);
-    setInPath (overdriveNode, read (ParameterSlot::effectsOdOn) >= 0.5f);
-    setInPath (cabSimNode, ! getEdition().isCabinetBypassed (*this));
+    setInPath (switchedStages.noiseGate, read (ParameterSlot::effectsNgOn) >= 0.5f);
+    setInPath (switchedStages.overdrive, read (ParameterSlot::effectsOdOn) >= 0.5f);
+    setInPath (switchedStages.cabinet, ! getEdition().isCabinetBypassed (*this));
 
     const auto fxOff = read (ParameterSlot::fx) < 0.5f;
 

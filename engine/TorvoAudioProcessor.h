@@ -2,6 +2,7 @@
 
 #include "AmpCollection.h"
 #include "CabinetNotice.h"
+#include "DecibelGain.h"
 #include "EditorRefresher.h"
 #include "ISoundSettingsChanged.h"
 #include "ParameterReader.h"
@@ -21,6 +22,8 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+
+class TorvoAudioProcessorBase;
 
 // The audio processor: parameters, the pedal and amp graphs, selection, meter, delay and reverb.
 class TorvoAudioProcessor : public juce::AudioProcessor,
@@ -97,7 +100,7 @@ private:
     void handOverCabinetChoice (const SoundSettings* settings);
 
     // Takes a stage with a switch in or out of its graph's path.
-    static void setInPath (const Node::Ptr& node, bool in) noexcept;
+    static void setInPath (TorvoAudioProcessorBase* stage, bool in) noexcept;
 
     // The reverb's parameters from the knobs.
     void takeReverbParameters();
@@ -131,6 +134,16 @@ private:
     Node::Ptr ampInputNode, ampOutputNode, ampMidiInputNode, ampMidiOutputNode;
     Node::Ptr driveGainNode, ampNode, ampIrNode, preAndPostAmpEqNode, cabSimNode, outputGainNode;
 
+    // The stages of the switched nodes, taken when the nodes are made (no cast per block).
+    struct SwitchedStages
+    {
+        TorvoAudioProcessorBase* noiseGate = nullptr;
+        TorvoAudioProcessorBase* overdrive = nullptr;
+        TorvoAudioProcessorBase* cabinet = nullptr;
+    };
+
+    SwitchedStages switchedStages;
+
     juce::ReferenceCountedArray<Node> toneBandNodes;  // the edition's bands in signal order
     juce::ReferenceCountedArray<Node> soundSettingsNodes;
     juce::ReferenceCountedArray<Node> pedalNodes;
@@ -145,6 +158,7 @@ private:
     // Audio thread and preparation: the input gain's knob, and the cross-fades of the pedal
     // graph, the delay and the reverb as "fx" and their switches take them in or out.
     SmoothedReader inputValue;
+    DecibelGain inputDecibelGain;
     PathSwitch pedalSwitch, delaySwitch, reverbSwitch;
     bool reverbEmptied = true;
 

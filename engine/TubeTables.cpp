@@ -132,16 +132,23 @@ namespace
                 computeTubeTable (i, tables[(size_t) i]);
                 pointers[(size_t) i] = &table;
 
-                auto& padded = paddedCurves[(size_t) i];
-                padded.front() = table.samples[0];
+                // The samples with the first repeated before them and the last after them.
+                std::array<double, TubeTable::numSamples + 2> padded;
+                padded.front() = (double) table.samples[0];
                 std::copy (std::begin (table.samples), std::end (table.samples), padded.begin() + 1);
-                padded.back() = table.samples[TubeTable::numSamples - 1];
+                padded.back() = (double) table.samples[TubeTable::numSamples - 1];
+
+                auto& points = curvePoints[(size_t) i];
+
+                for (size_t k = 0; k < points.size(); ++k)
+                    points[k] = { padded[k], padded[k + 1] - padded[k] };
             }
         }
 
         std::array<TubeTable, TubeTableList::size> tables;
         std::array<const TubeTable*, TubeTableList::size> pointers;
-        std::array<std::array<float, TubeTable::numSamples + 2>, TubeTableList::size> paddedCurves;
+        // Points -1 .. count - 1 of each curve.
+        std::array<std::array<TubeCurvePoint, TubeTable::numSamples + 1>, TubeTableList::size> curvePoints;
     };
 
     const TableSet& getTableSet() noexcept
@@ -182,7 +189,7 @@ const TubeTable* TubeTableList::operator[] (int index) const noexcept
     return getTableSet().pointers[(size_t) index];
 }
 
-const float* TubeTableList::paddedSamples (int index) const noexcept
+const TubeCurvePoint* TubeTableList::curvePoints (int index) const noexcept
 {
-    return getTableSet().paddedCurves[(size_t) index].data() + 1;
+    return getTableSet().curvePoints[(size_t) index].data() + 1;
 }

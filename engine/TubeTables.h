@@ -19,6 +19,14 @@ struct TubeTable
 
 static_assert (sizeof (TubeTable) == 8024, "a curve is a packed record of 8024 bytes");
 
+// One point of a curve for the lookup's linear interpolation, in double: a sample and the step
+// from it to the next, as (double) next - (double) sample.
+struct TubeCurvePoint
+{
+    double value;
+    double slope;
+};
+
 // The 24 curves, computed once at start-up and read-only afterwards; tubeTables[tubeType].
 // Tables 0..11 are preamp curves (-5..5 V), 12..23 power curves (-42..42 V); 2k and 2k+1 are one
 // tube behind grid source resistances of 68 kOhm and 250 kOhm.
@@ -30,9 +38,10 @@ public:
     // index must lie in 0 .. 23.
     const TubeTable* operator[] (int index) const noexcept;
 
-    // The curve's samples with the first repeated before them and the last after them: readable
-    // at -1 .. count, so that a clamped lookup needs no branch.
-    const float* paddedSamples (int index) const noexcept;
+    // The curve as points readable at -1 .. count - 1: point k holds sample k and the step to
+    // sample k + 1; point -1 holds the first sample and point count - 1 the last, both with step
+    // 0, so that a lookup with its index limited to -1 .. count - 1 needs no branch.
+    const TubeCurvePoint* curvePoints (int index) const noexcept;
 };
 
 inline constexpr TubeTableList tubeTables {};

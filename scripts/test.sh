@@ -48,7 +48,11 @@ if [ "${TORVO_SANITIZERS:-1}" != "0" ]; then
     TORVO_BUILD_DIR="$build-asan" bash "$here/scripts/build.sh" "${reused[@]}" \
         -DTORVO_SANITIZE=address,undefined -DTORVO_SANITIZE_JUCE=OFF -DTORVO_PREBUILT_JUCE="$build" \
         -DTORVO_PREBUILT_TEST_OBJECTS="$build"
-    run_suite "$build-asan"
+    # The long sound-level renders (every preset at every rate, the loudness tables) run in the
+    # release suite only: under the sanitizers they repeat the paths the other tests take, at
+    # many times the cost.
+    run_suite "$build-asan" -E '^(Kelpin\.)?(SampleRateChain|SampleRateLevel|AmpRate|Voicing|EveryModel/ModelVoicing|EveryPlayingAndPeak/HotDiLevels)\.'
+
 fi
 
 run_suite "$build"

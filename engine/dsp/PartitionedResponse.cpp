@@ -126,7 +126,7 @@ PartitionedResponse::PartitionedResponse (const float* response, int lengthToUse
     delayLine.assign (spectrumSize * (size_t) numPartitions, 0.0f);
     tail.assign (spectrumSize, 0.0f);
     spectrum.assign (spectrumSize, 0.0f);
-    time.assign (fftSize, 0.0f);
+    std::vector<float> time (fftSize, 0.0f);
     result.assign (fftSize, 0.0f);
     work.assign (fftSize, 0.0f);
     input.assign ((size_t) partitionSize, 0.0f);
@@ -156,7 +156,6 @@ PartitionedResponse::PartitionedResponse (const float* response, int lengthToUse
         fft.forward (time.data(), h, h + numSlots, work.data());
     }
 
-    std::fill (time.begin(), time.end(), 0.0f);
     tailOutput.assign ((size_t) partitionSize, 0.0f);
     olderInputs.assign ((size_t) juce::jmax (1, numPartitions - 1), nullptr);
 
@@ -214,20 +213,18 @@ void PartitionedResponse::processPiece (const float* in, float* out, int numSamp
             part->process (in, tailOutput.data(), numSamples);
     }
 
-    // The current partition's input so far, zero-padded to the transform size (the upper half
-    // of `time` stays zero). A piece that is a whole partition needs no gathering.
-    if (numSamples == partitionSize)
-    {
-        std::memcpy (time.data(), in, sizeof (float) * (size_t) partitionSize);
-    }
-    else
+    // The current partition's input so far, zero-padded to the transform size. A piece that is
+    // a whole partition needs no gathering.
+    const auto* samples = in;
+
+    if (numSamples < partitionSize)
     {
         std::memcpy (input.data() + position, in, sizeof (float) * (size_t) numSamples);
-        std::memcpy (time.data(), input.data(), sizeof (float) * (size_t) partitionSize);
+        samples = input.data();
     }
 
     auto* x = spectrumOf (delayLine, newest);
-    fft.forward (time.data(), x, x + numSlots, work.data());
+    fft.forwardPadded (samples, x, x + numSlots);
 
     ProductSum sum;
     sum.xLast = x;

@@ -75,7 +75,7 @@ private:
 
     std::vector<float> partitions;   // numPartitions spectra: numSlots re, then numSlots im
     std::vector<float> delayLine;    // spectra of the last numPartitions input partitions
-    std::vector<float> tail, spectrum, time, result, work, input, overlap, tailOutput;
+    std::vector<float> tail, spectrum, result, work, input, overlap, tailOutput;
     std::vector<const float*> olderInputs, olderPartitions;   // partitions 1 on, for the sum
     std::vector<std::unique_ptr<PartitionedTail>> tails;
     std::uint64_t sourceId = 0;

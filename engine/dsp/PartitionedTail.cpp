@@ -28,7 +28,7 @@ PartitionedTail::PartitionedTail (const float* response, int length, int partiti
     delayLine.assign (spectrumSize * (size_t) numPartitions, 0.0f);
     sum.assign (spectrumSize, 0.0f);
     filling.assign ((size_t) partitionSize, 0.0f);
-    complete.assign (fftSize, 0.0f);
+    complete.assign ((size_t) partitionSize, 0.0f);
     result.assign (fftSize, 0.0f);
     work.assign (fftSize, 0.0f);
     ready.assign ((size_t) partitionSize, 0.0f);
@@ -100,7 +100,7 @@ void PartitionedTail::process (const float* in, float* out, int numSamples) noex
     if (position == partitionSize)
     {
         std::swap (ready, next);
-        std::memcpy (complete.data(), filling.data(), sizeof (float) * (size_t) partitionSize);
+        std::swap (complete, filling);   // the whole frame is written again before the next swap
         position = 0;
         stepsDone = 0;
         newest = newest == 0 ? numPartitions - 1 : newest - 1;
@@ -113,7 +113,7 @@ void PartitionedTail::runStep (int step) noexcept
 
     if (step < transformSteps)
     {
-        fft.forwardStep (step, complete.data(), x, x + numSlots, work.data());
+        fft.forwardPaddedStep (step, complete.data(), x, x + numSlots);
         return;
     }
 

@@ -8,6 +8,10 @@
  #include <emmintrin.h>
 #endif
 
+#if TORVO_AVX_DISPATCH
+ #include <immintrin.h>
+#endif
+
 namespace
 {
 #if TORVO_SSE2
@@ -83,6 +87,17 @@ namespace
         a.store (a.xr + a.yr, a.xi + a.yi, dr * a.wr - di * a.wi, dr * a.wi + di * a.wr);
     }
 
+    // The same where y is zero (the first stage of a transform whose upper half is zero): x stays.
+    template <typename Lanes>
+    __attribute__ ((always_inline)) inline void forwardButterflyPadded (const Stage& s, int group, int span, int j) noexcept
+    {
+        Lanes dr, di, wr, wi;
+        loadLanes (dr, s.re + group + j); loadLanes (di, s.im + group + j);
+        loadLanes (wr, s.w1r + j); loadLanes (wi, s.w1i + j);
+        storeLanes (s.re + group + j + span, dr * wr - di * wi);
+        storeLanes (s.im + group + j + span, dr * wi + di * wr);
+    }
+
     // Radix-2 decimation in time, conjugate twiddles.
     template <typename Lanes>
     __attribute__ ((always_inline)) inline void inverseButterfly (const Stage& s, int group, int span, int j) noexcept
@@ -140,6 +155,30 @@ namespace
         a.store (3, fr * a.v3r - fi * a.v3i, fr * a.v3i + fi * a.v3r);
     }
 
+    // The same where a2 and a3 are zero (the first stages of a transform whose upper half is zero).
+    template <typename Lanes>
+    __attribute__ ((always_inline)) inline void forwardButterflyPairPadded (const Stage& s, int group, int span, int j) noexcept
+    {
+        const auto quarter = span / 2;
+        auto* re = s.re + group + j;
+        auto* im = s.im + group + j;
+        Lanes a0r, a0i, a1r, a1i, v1r, v1i, v2r, v2i, v3r, v3i;
+        loadLanes (a0r, re);           loadLanes (a0i, im);
+        loadLanes (a1r, re + quarter); loadLanes (a1i, im + quarter);
+        loadLanes (v1r, s.w1r + j); loadLanes (v1i, s.w1i + j);
+        loadLanes (v2r, s.w2r + j); loadLanes (v2i, s.w2i + j);
+        loadLanes (v3r, s.w3r + j); loadLanes (v3i, s.w3i + j);
+
+        const auto br = a0r - a1r, bi = a0i - a1i;
+        const auto er = a0r + a1i, ei = a0i - a1r;
+        const auto fr = a0r - a1i, fi = a0i + a1r;
+
+        storeLanes (re, a0r + a1r);                                storeLanes (im, a0i + a1i);
+        storeLanes (re + quarter, br * v2r - bi * v2i);            storeLanes (im + quarter, br * v2i + bi * v2r);
+        storeLanes (re + span, er * v1r - ei * v1i);               storeLanes (im + span, er * v1i + ei * v1r);
+        storeLanes (re + span + quarter, fr * v3r - fi * v3i);     storeLanes (im + span + quarter, fr * v3i + fi * v3r);
+    }
+
     // The inverse of forwardButterflyPair.
     template <typename Lanes>
     __attribute__ ((always_inline)) inline void inverseButterflyPair (const Stage& s, int group, int span, int j) noexcept
@@ -159,7 +198,7 @@ namespace
         a.store (3, dr + ti, di - tr);     // d - i t
     }
 
-    enum class StageKind { forward, inverse, forwardPair, inversePair };
+    enum class StageKind { forward, inverse, forwardPair, inversePair, forwardPadded, forwardPairPadded };
 
     // Every group of 2 span in [begin, end): eight lanes at a time where Lanes is eight wide, the
     // rest four at a time (a group has a multiple of 4 butterflies). No lambdas here: their calls
@@ -168,7 +207,7 @@ namespace
     __attribute__ ((always_inline)) inline void runStageOf (const Stage& s, int span, int begin, int end) noexcept
     {
         constexpr int width = (int) (sizeof (Lanes) / sizeof (float));
-        constexpr bool pair = kind == StageKind::forwardPair || kind == StageKind::inversePair;
+        constexpr bool pair = kind == StageKind::forwardPair || kind == StageKind::inversePair || kind == StageKind::forwardPairPadded;
         const auto count = pair ? span / 2 : span;
 
         for (int group = begin; group < end; group += 2 * span)
@@ -180,7 +219,9 @@ namespace
                 if constexpr (kind == StageKind::forward)          forwardButterfly<Lanes> (s, group, span, j);
                 else if constexpr (kind == StageKind::inverse)     inverseButterfly<Lanes> (s, group, span, j);
                 else if constexpr (kind == StageKind::forwardPair) forwardButterflyPair<Lanes> (s, group, span, j);
-                else                                               inverseButterflyPair<Lanes> (s, group, span, j);
+                else if constexpr (kind == StageKind::inversePair) inverseButterflyPair<Lanes> (s, group, span, j);
+                else if constexpr (kind == StageKind::forwardPadded) forwardButterflyPadded<Lanes> (s, group, span, j);
+                else                                               forwardButterflyPairPadded<Lanes> (s, group, span, j);
             }
 
             for (; j < count; j += 4)
@@ -188,7 +229,9 @@ namespace
                 if constexpr (kind == StageKind::forward)          forwardButterfly<Lanes4> (s, group, span, j);
                 else if constexpr (kind == StageKind::inverse)     inverseButterfly<Lanes4> (s, group, span, j);
                 else if constexpr (kind == StageKind::forwardPair) forwardButterflyPair<Lanes4> (s, group, span, j);
-                else                                               inverseButterflyPair<Lanes4> (s, group, span, j);
+                else if constexpr (kind == StageKind::inversePair) inverseButterflyPair<Lanes4> (s, group, span, j);
+                else if constexpr (kind == StageKind::forwardPadded) forwardButterflyPadded<Lanes4> (s, group, span, j);
+                else                                               forwardButterflyPairPadded<Lanes4> (s, group, span, j);
             }
         }
     }
@@ -202,6 +245,8 @@ namespace
             case StageKind::inverse:     runStageOf<Lanes, StageKind::inverse> (s, span, begin, end); break;
             case StageKind::forwardPair: runStageOf<Lanes, StageKind::forwardPair> (s, span, begin, end); break;
             case StageKind::inversePair: runStageOf<Lanes, StageKind::inversePair> (s, span, begin, end); break;
+            case StageKind::forwardPadded: runStageOf<Lanes, StageKind::forwardPadded> (s, span, begin, end); break;
+            case StageKind::forwardPairPadded: runStageOf<Lanes, StageKind::forwardPairPadded> (s, span, begin, end); break;
         }
     }
 #endif
@@ -236,6 +281,65 @@ namespace
        #endif
 
         runStageIn<Lanes4> (kind, s, span, begin, end);
+    }
+#endif
+
+#if TORVO_AVX_DISPATCH
+    // The real-input passes' runs of slots eight at a time, for runs of a multiple of 8: the
+    // operations of their SSE2 loops lane for lane (no fused multiply-adds: the same bits).
+    __attribute__ ((target ("avx"))) inline __m256 reversedLanes (__m256 v) noexcept
+    {
+        const auto inHalves = _mm256_permute_ps (v, _MM_SHUFFLE (0, 1, 2, 3));
+        return _mm256_permute2f128_ps (inHalves, inHalves, 1);
+    }
+
+    __attribute__ ((target ("avx"))) void realForwardRunAvx (float* re, float* im, const float* twRe, const float* twIm,
+                                                             int block) noexcept
+    {
+        const auto mirror = 3 * block - 1;
+        const auto half8 = _mm256_set1_ps (0.5f);
+
+        for (int p = block; p < block + block / 2; p += 8)
+        {
+            const auto q = mirror - p - 7;
+            const auto kr = _mm256_loadu_ps (re + p), ki = _mm256_loadu_ps (im + p);
+            const auto mr = reversedLanes (_mm256_loadu_ps (re + q)), mi = reversedLanes (_mm256_loadu_ps (im + q));
+
+            const auto er = _mm256_mul_ps (half8, _mm256_add_ps (kr, mr)), ei = _mm256_mul_ps (half8, _mm256_sub_ps (ki, mi));
+            const auto orr = _mm256_mul_ps (half8, _mm256_add_ps (ki, mi)), oi = _mm256_mul_ps (half8, _mm256_sub_ps (mr, kr));
+            const auto c = _mm256_loadu_ps (twRe + p), sn = _mm256_loadu_ps (twIm + p);
+            const auto tr = _mm256_sub_ps (_mm256_mul_ps (orr, c), _mm256_mul_ps (oi, sn));
+            const auto ti = _mm256_add_ps (_mm256_mul_ps (orr, sn), _mm256_mul_ps (oi, c));
+
+            _mm256_storeu_ps (re + p, _mm256_add_ps (er, tr));
+            _mm256_storeu_ps (im + p, _mm256_add_ps (ei, ti));
+            _mm256_storeu_ps (re + q, reversedLanes (_mm256_sub_ps (er, tr)));
+            _mm256_storeu_ps (im + q, reversedLanes (_mm256_sub_ps (ti, ei)));
+        }
+    }
+
+    __attribute__ ((target ("avx"))) void realInverseRunAvx (const float* re, const float* im, float* zr, float* zi,
+                                                             const float* twRe, const float* twIm, int block) noexcept
+    {
+        const auto mirror = 3 * block - 1;
+
+        for (int p = block; p < block + block / 2; p += 8)
+        {
+            const auto q = mirror - p - 7;
+            const auto kr = _mm256_loadu_ps (re + p), ki = _mm256_loadu_ps (im + p);
+            const auto mr = reversedLanes (_mm256_loadu_ps (re + q)), mi = reversedLanes (_mm256_loadu_ps (im + q));
+
+            const auto er = _mm256_add_ps (kr, mr), ei = _mm256_sub_ps (ki, mi);
+            const auto tr = _mm256_sub_ps (kr, mr), ti = _mm256_add_ps (ki, mi);
+            const auto c = _mm256_loadu_ps (twRe + p), sn = _mm256_loadu_ps (twIm + p);
+            const auto orr = _mm256_add_ps (_mm256_mul_ps (tr, c), _mm256_mul_ps (ti, sn));
+            const auto oi = _mm256_sub_ps (_mm256_mul_ps (ti, c), _mm256_mul_ps (tr, sn));
+
+            _mm256_storeu_ps (zr + p, _mm256_sub_ps (er, oi));
+            _mm256_storeu_ps (zi + p, _mm256_add_ps (ei, orr));
+            _mm256_storeu_ps (zr + q, reversedLanes (_mm256_add_ps (er, oi)));
+            _mm256_storeu_ps (zi + q, reversedLanes (_mm256_sub_ps (orr, ei)));
+        }
     }
 #endif
 
@@ -319,13 +423,14 @@ const float* RealFft::twiddleRe (int span) const noexcept  { return stageRe.data
 const float* RealFft::twiddleIm (int span) const noexcept  { return stageIm.data() + (half - 2 * span); }
 
 // One radix-2 decimation-in-frequency stage over [begin, end) (whole groups of 2 span).
-void RealFft::forwardStage (float* re, float* im, int span, int begin, int end) const noexcept
+// upperHalfZero: the second half of each group is zero (and not read).
+void RealFft::forwardStage (float* re, float* im, int span, int begin, int end, bool upperHalfZero) const noexcept
 {
     const auto* twRe = twiddleRe (span);
     const auto* twIm = twiddleIm (span);
 
 #if TORVO_VECTOR_TYPES
-    runStageVector (StageKind::forward, { re, im, twRe, twIm }, span, begin, end);
+    runStageVector (upperHalfZero ? StageKind::forwardPadded : StageKind::forward, { re, im, twRe, twIm }, span, begin, end);
 #else
     for (int group = begin; group < end; group += 2 * span)
     {
@@ -333,6 +438,17 @@ void RealFft::forwardStage (float* re, float* im, int span, int begin, int end) 
         auto* ai = im + group;
         auto* br = ar + span;
         auto* bi = ai + span;
+
+        if (upperHalfZero)
+        {
+            for (int j = 0; j < span; ++j)
+            {
+                br[j] = ar[j] * twRe[j] - ai[j] * twIm[j];
+                bi[j] = ar[j] * twIm[j] + ai[j] * twRe[j];
+            }
+
+            continue;
+        }
 
         for (int j = 0; j < span; ++j)
         {
@@ -348,7 +464,7 @@ void RealFft::forwardStage (float* re, float* im, int span, int begin, int end) 
 
 // Stages of span S and S / 2 at once (radix 4) over [begin, end): per group of 2 S and j < S / 2,
 // a0..a3 at j, j + S / 2, j + S, j + 3 S / 2, with W = exp (-pi i / S).
-void RealFft::forwardStagePair (float* re, float* im, int span, int begin, int end) const noexcept
+void RealFft::forwardStagePair (float* re, float* im, int span, int begin, int end, bool upperHalfZero) const noexcept
 {
     const auto quarter = span / 2;
     const auto* w1r = twiddleRe (span);
@@ -359,7 +475,8 @@ void RealFft::forwardStagePair (float* re, float* im, int span, int begin, int e
     const auto* w3i = stage3Im.data() + (half - 2 * span);
 
 #if TORVO_VECTOR_TYPES
-    runStageVector (StageKind::forwardPair, { re, im, w1r, w1i, w2r, w2i, w3r, w3i }, span, begin, end);
+    runStageVector (upperHalfZero ? StageKind::forwardPairPadded : StageKind::forwardPair, { re, im, w1r, w1i, w2r, w2i, w3r, w3i },
+                    span, begin, end);
 #else
     for (int group = begin; group < end; group += 2 * span)
     {
@@ -370,8 +487,8 @@ void RealFft::forwardStagePair (float* re, float* im, int span, int begin, int e
         {
             const auto a0r = r0[j], a0i = i0[j];
             const auto a1r = r0[j + quarter], a1i = i0[j + quarter];
-            const auto a2r = r0[j + span], a2i = i0[j + span];
-            const auto a3r = r0[j + span + quarter], a3i = i0[j + span + quarter];
+            const auto a2r = upperHalfZero ? 0.0f : r0[j + span], a2i = upperHalfZero ? 0.0f : i0[j + span];
+            const auto a3r = upperHalfZero ? 0.0f : r0[j + span + quarter], a3i = upperHalfZero ? 0.0f : i0[j + span + quarter];
 
             const auto s02r = a0r + a2r, s02i = a0i + a2i, d02r = a0r - a2r, d02i = a0i - a2i;
             const auto s13r = a1r + a3r, s13i = a1i + a3i, d13r = a1r - a3r, d13i = a1i - a3i;
@@ -554,8 +671,17 @@ int RealFft::getNumSteps() const noexcept
 
 void RealFft::forward (const float* time, float* re, float* im, float*) const noexcept
 {
-    splitEvenOdd (time, re, im);
+    splitEvenOdd (time, re, im, half);
     forwardStages (re, im, half, 0);
+    realForwardPass (re, im);
+}
+
+// As forward, with the first stage (or pair) told that the upper half of its input is zero: it
+// is neither written nor read.
+void RealFft::forwardPadded (const float* samples, float* re, float* im) const noexcept
+{
+    splitEvenOdd (samples, re, im, half / 2);
+    forwardStages (re, im, half, 0, true);
     realForwardPass (re, im);
 }
 
@@ -570,19 +696,20 @@ void RealFft::inverse (const float* re, const float* im, float* time, float* wor
 
 // A complex transform of `points` points from `begin` (a part of the whole after the stages above
 // it): stages of span points / 2 down to 4, two at a time (an odd one first on its own), then the
-// radix-4 pass.
-void RealFft::forwardStages (float* re, float* im, int points, int begin) const noexcept
+// radix-4 pass. upperHalfZero: the second half of the points is zero (and not read).
+void RealFft::forwardStages (float* re, float* im, int points, int begin, bool upperHalfZero) const noexcept
 {
     auto span = points / 2;
 
     if ((log2Of (span) - 1) % 2 != 0)
     {
-        forwardStage (re, im, span, begin, begin + points);
+        forwardStage (re, im, span, begin, begin + points, upperHalfZero);
         span /= 2;
+        upperHalfZero = false;
     }
 
-    for (; span >= 8; span /= 4)
-        forwardStagePair (re, im, span, begin, begin + points);
+    for (; span >= 8; span /= 4, upperHalfZero = false)
+        forwardStagePair (re, im, span, begin, begin + points, upperHalfZero);
 
     forwardRadix4 (re, im, begin, begin + points);
 }
@@ -604,15 +731,26 @@ void RealFft::inverseStages (float* re, float* im, int points, int begin) const 
 
 void RealFft::forwardStep (int step, const float* time, float* re, float* im, float*) const noexcept
 {
+    forwardStepOf (step, time, re, im, false);
+}
+
+void RealFft::forwardPaddedStep (int step, const float* samples, float* re, float* im) const noexcept
+{
+    forwardStepOf (step, samples, re, im, true);
+}
+
+// padded: the upper half of the input is zero, which only the split and the first stage see.
+void RealFft::forwardStepOf (int step, const float* time, float* re, float* im, bool padded) const noexcept
+{
     const auto last = getNumSteps() - 1;
 
     if (step == 0)
-        splitEvenOdd (time, re, im);
+        splitEvenOdd (time, re, im, padded ? half / 2 : half);
     else if (step <= splitStages)
-        forwardStage (re, im, half >> step, 0, half);
+        forwardStage (re, im, half >> step, 0, half, padded && step == 1);
     else if (step < last)
     {
-        forwardStages (re, im, subSize, (step - 1 - splitStages) * subSize);
+        forwardStages (re, im, subSize, (step - 1 - splitStages) * subSize, padded && splitStages == 0);
     }
     else if (step == last)
         realForwardPass (re, im);
@@ -637,17 +775,18 @@ void RealFft::inverseStep (int step, const float* re, const float* im, float* ti
         joinEvenOdd (zr, zi, time);
 }
 
-void RealFft::splitEvenOdd (const float* time, float* re, float* im) const noexcept
+// The first count complex points (count a multiple of 4).
+void RealFft::splitEvenOdd (const float* time, float* re, float* im, int count) const noexcept
 {
 #if TORVO_SSE2
-    for (int n = 0; n < half; n += 4)
+    for (int n = 0; n < count; n += 4)
     {
         const auto a = _mm_loadu_ps (time + 2 * n), b = _mm_loadu_ps (time + 2 * n + 4);
         _mm_storeu_ps (re + n, _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)));
         _mm_storeu_ps (im + n, _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1)));
     }
 #else
-    for (int n = 0; n < half; ++n)
+    for (int n = 0; n < count; ++n)
     {
         re[n] = time[2 * n];
         im[n] = time[2 * n + 1];
@@ -691,6 +830,14 @@ void RealFft::realForwardPass (float* re, float* im) const noexcept
     {
         const auto mirror = 3 * block - 1;
         auto p = block;
+
+#if TORVO_AVX_DISPATCH
+        if (TorvoSimd::hasAvx && block >= 16)
+        {
+            realForwardRunAvx (re, im, twRe, twIm, block);
+            continue;
+        }
+#endif
 
 #if TORVO_SSE2
         const auto half4 = _mm_set1_ps (0.5f);
@@ -747,6 +894,14 @@ void RealFft::realInversePass (const float* re, const float* im, float* zr, floa
     {
         const auto mirror = 3 * block - 1;
         auto p = block;
+
+#if TORVO_AVX_DISPATCH
+        if (TorvoSimd::hasAvx && block >= 16)
+        {
+            realInverseRunAvx (re, im, zr, zi, twRe, twIm, block);
+            continue;
+        }
+#endif
 
 #if TORVO_SSE2
         for (; p + 4 <= block + block / 2; p += 4)

@@ -28,6 +28,10 @@ public:
     // time: N samples (left unchanged). work: unused (kept for the inverse's signature).
     void forward (const float* time, float* re, float* im, float* work) const noexcept;
 
+    // forward of N / 2 samples followed by N / 2 zeros, reading the N / 2 samples only: the same
+    // spectrum, without the work on the zeros.
+    void forwardPadded (const float* samples, float* re, float* im) const noexcept;
+
     // Unscaled: inverse (forward (x)) = N x. re and im are left unchanged; work: N floats.
     void inverse (const float* re, const float* im, float* time, float* work) const noexcept;
 
@@ -36,6 +40,7 @@ public:
     // (or inverse). The buffers must not change between the steps of one transform.
     int getNumSteps() const noexcept;
     void forwardStep (int step, const float* time, float* re, float* im, float* work) const noexcept;
+    void forwardPaddedStep (int step, const float* samples, float* re, float* im) const noexcept;   // as forwardPadded
     void inverseStep (int step, const float* re, const float* im, float* time, float* work) const noexcept;
 
     static bool isValidSize (int size) noexcept;
@@ -43,15 +48,16 @@ public:
 private:
     const float* twiddleRe (int span) const noexcept;
     const float* twiddleIm (int span) const noexcept;
-    void forwardStage (float* re, float* im, int span, int begin, int end) const noexcept;
-    void forwardStages (float* re, float* im, int points, int begin) const noexcept;
+    void forwardStage (float* re, float* im, int span, int begin, int end, bool upperHalfZero = false) const noexcept;
+    void forwardStepOf (int step, const float* time, float* re, float* im, bool padded) const noexcept;
+    void forwardStages (float* re, float* im, int points, int begin, bool upperHalfZero = false) const noexcept;
     void inverseStages (float* re, float* im, int points, int begin) const noexcept;
-    void forwardStagePair (float* re, float* im, int span, int begin, int end) const noexcept;
+    void forwardStagePair (float* re, float* im, int span, int begin, int end, bool upperHalfZero = false) const noexcept;
     void inverseStagePair (float* re, float* im, int span, int begin, int end) const noexcept;
     void forwardRadix4 (float* re, float* im, int begin, int end) const noexcept;
     void inverseRadix4 (float* re, float* im, int begin, int end) const noexcept;
     void inverseStage (float* re, float* im, int span, int begin, int end) const noexcept;
-    void splitEvenOdd (const float* time, float* re, float* im) const noexcept;
+    void splitEvenOdd (const float* time, float* re, float* im, int count) const noexcept;
     void joinEvenOdd (const float* zr, const float* zi, float* time) const noexcept;
     void realForwardPass (float* re, float* im) const noexcept;
     void realInversePass (const float* re, const float* im, float* zr, float* zi) const noexcept;

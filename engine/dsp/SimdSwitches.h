@@ -35,7 +35,14 @@ namespace TorvoSimd
         __builtin_cpu_init();
         return __builtin_cpu_supports ("avx") != 0;
     }();
+    // AVX2 with fused multiply-adds.
+    inline const bool hasAvx2Fma = []
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx2") != 0 && __builtin_cpu_supports ("fma") != 0;
+    }();
 #else
     inline constexpr bool hasAvx = false;
+    inline constexpr bool hasAvx2Fma = false;
 #endif
 }

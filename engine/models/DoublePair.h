@@ -1,11 +1,14 @@
 #pragma once
 
 #include "../dsp/SimdSwitches.h"
+#include "../TubeTables.h"
 
 #if TORVO_SSE2
  #include <emmintrin.h>
 #endif
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -22,11 +25,24 @@ struct DoublePair
     static DoublePair mask (const bool* on) noexcept                  { return mask (on[0], on[1]); }
     double lane (int k) const noexcept                                { return k == 0 ? lane0() : lane1(); }
 
-    static DoublePair truncate (DoublePair x, int* lanes) noexcept    { return truncate (x, lanes[0], lanes[1]); }
-
-    static void loadFloatPairs (const float* const* curves, const int* at, DoublePair& first, DoublePair& second) noexcept
+    // Integers, one per lane, to limit truncated lanes with.
+    struct Indices
     {
-        loadFloatPairs (curves[0] + at[0], curves[1] + at[1], first, second);
+        int i[2];
+    };
+
+    static Indices indices (const int* lanes) noexcept                { return { { lanes[0], lanes[1] } }; }
+
+    // Each lane truncated toward zero as SSE2 does it (a lane beyond the int range, or NaN, gives
+    // INT_MIN), the integer limited to lo .. hi, and the point there on the lane's curve in value
+    // and slope; returns the values of the unlimited integers.
+    static DoublePair lookUp (DoublePair x, Indices lo, Indices hi, const TubeCurvePoint* const* curves,
+                              DoublePair& value, DoublePair& slope) noexcept
+    {
+        int at[2];
+        const auto whole = truncate (x, lo, hi, at);
+        loadPoints (curves[0] + at[0], curves[1] + at[1], value, slope);
+        return whole;
     }
 
    #if TORVO_SSE2
@@ -59,22 +75,21 @@ struct DoublePair
         return { _mm_min_pd (_mm_max_pd (lo.v, x.v), hi.v) };
     }
 
-    // Each lane truncated toward zero (it must fit an int): the integers, and their values.
-    static DoublePair truncate (DoublePair x, int& lane0, int& lane1) noexcept
+    static DoublePair truncate (DoublePair x, Indices lo, Indices hi, int* lanes) noexcept
     {
         const __m128i i = _mm_cvttpd_epi32 (x.v);
-        lane0 = _mm_cvtsi128_si32 (i);
-        lane1 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (i, _MM_SHUFFLE (1, 1, 1, 1)));
+        lanes[0] = limit (_mm_cvtsi128_si32 (i), lo.i[0], hi.i[0]);
+        lanes[1] = limit (_mm_cvtsi128_si32 (_mm_shuffle_epi32 (i, _MM_SHUFFLE (1, 1, 1, 1))), lo.i[1], hi.i[1]);
         return { _mm_cvtepi32_pd (i) };
     }
 
-    // p0[0], p0[1] and p1[0], p1[1] in double: first = (p0[0], p1[0]), second = (p0[1], p1[1]).
-    static void loadFloatPairs (const float* p0, const float* p1, DoublePair& first, DoublePair& second) noexcept
+    // value = (p0->value, p1->value), slope = (p0->slope, p1->slope).
+    static void loadPoints (const TubeCurvePoint* p0, const TubeCurvePoint* p1, DoublePair& value, DoublePair& slope) noexcept
     {
-        const __m128d a = _mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (p0))));
-        const __m128d b = _mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (p1))));
-        first = { _mm_unpacklo_pd (a, b) };
-        second = { _mm_unpackhi_pd (a, b) };
+        const __m128d a = _mm_loadu_pd (&p0->value);
+        const __m128d b = _mm_loadu_pd (&p1->value);
+        value = { _mm_unpacklo_pd (a, b) };
+        slope = { _mm_unpackhi_pd (a, b) };
     }
    #else
     double v[2];
@@ -108,20 +123,27 @@ struct DoublePair
         return r;
     }
 
-    static DoublePair truncate (DoublePair x, int& lane0, int& lane1) noexcept
+    static DoublePair truncate (DoublePair x, Indices lo, Indices hi, int* lanes) noexcept
     {
-        lane0 = (int) x.v[0];
-        lane1 = (int) x.v[1];
-        return { { (double) lane0, (double) lane1 } };
+        const int i0 = truncateAsSse2 (x.v[0]), i1 = truncateAsSse2 (x.v[1]);
+        lanes[0] = limit (i0, lo.i[0], hi.i[0]);
+        lanes[1] = limit (i1, lo.i[1], hi.i[1]);
+        return { { (double) i0, (double) i1 } };
     }
 
-    static void loadFloatPairs (const float* p0, const float* p1, DoublePair& first, DoublePair& second) noexcept
+    static void loadPoints (const TubeCurvePoint* p0, const TubeCurvePoint* p1, DoublePair& value, DoublePair& slope) noexcept
     {
-        first = { { (double) p0[0], (double) p1[0] } };
-        second = { { (double) p0[1], (double) p1[1] } };
+        value = { { p0->value, p1->value } };
+        slope = { { p0->slope, p1->slope } };
     }
 
 private:
+    // What the SSE2 conversion gives: INT_MIN beyond the int range and for NaN.
+    static int truncateAsSse2 (double x) noexcept
+    {
+        return x > -2147483649.0 && x < 2147483648.0 ? (int) x : INT_MIN;
+    }
+
     static double bits (bool on) noexcept
     {
         const std::uint64_t b = on ? ~std::uint64_t {} : 0;
@@ -137,4 +159,7 @@ private:
         return b != 0;
     }
    #endif
+
+private:
+    static int limit (int i, int lo, int hi) noexcept { return std::min (std::max (i, lo), hi); }
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../dsp/SimdSwitches.h"
+#include "../TubeTables.h"
 
 #if TORVO_AVX_DISPATCH
 
@@ -16,7 +17,6 @@ struct DoubleQuad
 
     typedef double Values __attribute__ ((vector_size (32)));
     typedef long long Bits __attribute__ ((vector_size (32)));
-    typedef float Floats __attribute__ ((vector_size (16)));
     typedef int Ints __attribute__ ((vector_size (16)));
 
     Values v;
@@ -65,32 +65,49 @@ struct DoubleQuad
         return { m < hi.v ? m : hi.v };
     }
 
-    // Each lane truncated toward zero (it must fit an int): the integers, and their values.
-    __attribute__ ((always_inline)) static DoubleQuad truncate (DoubleQuad x, int* lanes) noexcept
+    // Integers, one per lane, to limit truncated lanes with.
+    struct Indices
     {
-        const Ints i = __builtin_convertvector (x.v, Ints);
+        Ints i;
+    };
 
-        for (int k = 0; k < width; ++k)
-            lanes[k] = i[k];
-
-        return { __builtin_convertvector (i, Values) };
+    __attribute__ ((always_inline)) static Indices indices (const int* lanes) noexcept
+    {
+        Indices q;
+        std::memcpy (&q.i, lanes, sizeof q.i);
+        return q;
     }
 
-    // Lane k of first is curves[k][at[k]], of second curves[k][at[k] + 1], in double.
-    __attribute__ ((always_inline)) static void loadFloatPairs (const float* const* curves, const int* at,
-                                                                DoubleQuad& first, DoubleQuad& second) noexcept
+    // Each lane truncated toward zero as the processor does it (a lane beyond the int range, or
+    // NaN, gives INT_MIN), the integer limited to lo .. hi, and the point there on the lane's
+    // curve in value and slope; returns the values of the unlimited integers.
+    __attribute__ ((always_inline)) static DoubleQuad lookUp (DoubleQuad x, Indices lo, Indices hi, const TubeCurvePoint* const* curves,
+                                                              DoubleQuad& value, DoubleQuad& slope) noexcept
     {
-        // Each lane's two samples in one 64-bit load, two lanes to a register.
+        typedef long long Words __attribute__ ((vector_size (16)));
         typedef double Pairs __attribute__ ((vector_size (16)));
-        double p[width];
+
+        const Ints i = __builtin_convertvector (x.v, Ints);
+        const Ints above = i > lo.i ? i : lo.i;
+        const Ints limited = above < hi.i ? above : hi.i;
+
+        // The points' byte offsets, two lanes to a 64-bit word, each taken out with one
+        // sign-extending instruction.
+        const auto offsets = (Words) (limited * (int) sizeof (TubeCurvePoint));
+        const long long low = offsets[0], high = offsets[1];
+        const long long at[width] { (int) low, low >> 32, (int) high, high >> 32 };
+
+        // Each lane's point in one 128-bit load; lanes 0 and 2 in one register, 1 and 3 in another.
+        Pairs p[width];
 
         for (int k = 0; k < width; ++k)
-            std::memcpy (&p[k], curves[k] + at[k], sizeof (double));
+            std::memcpy (&p[k], reinterpret_cast<const char*> (curves[k]) + at[k], sizeof (Pairs));
 
-        const auto low = (Floats) Pairs { p[0], p[1] };
-        const auto high = (Floats) Pairs { p[2], p[3] };
-        first = { __builtin_convertvector (__builtin_shufflevector (low, high, 0, 2, 4, 6), Values) };
-        second = { __builtin_convertvector (__builtin_shufflevector (low, high, 1, 3, 5, 7), Values) };
+        const Values evenLanes = __builtin_shufflevector (p[0], p[2], 0, 1, 2, 3);
+        const Values oddLanes = __builtin_shufflevector (p[1], p[3], 0, 1, 2, 3);
+        value = { __builtin_shufflevector (evenLanes, oddLanes, 0, 4, 2, 6) };
+        slope = { __builtin_shufflevector (evenLanes, oddLanes, 1, 5, 3, 7) };
+        return { __builtin_convertvector (i, Values) };
     }
 };
 

@@ -4,6 +4,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <array>
 #include <vector>
 
 // Blends a processed block with the copy of its unprocessed input: mix x wet + (1 - mix) x dry.
@@ -40,6 +41,33 @@ public:
     // startEntry, the convolution hears its input faded in.
     void processMovingAroundMiddle (float* samples, const float* knobs, const float* wetGains, int count,
                                     PartitionedConvolution& convolution) noexcept;
+
+    // processMovingAroundMiddle over a whole block, in pieces of movingPiece samples:
+    // next (knob, wetGain) writes each sample's knob and wet gain in turn, side (knob) says which
+    // response a knob takes, and convolutionFor (side) gives that response's convolution, or
+    // nullptr for a side whose samples pass unchanged.
+    template <typename Next, typename Side, typename ConvolutionFor>
+    void processMoving (float* samples, int numSamples, Next&& next, Side&& side, ConvolutionFor&& convolutionFor) noexcept
+    {
+        std::array<float, movingPiece> knobs, wetGains;
+
+        for (int start = 0; start < numSamples; start += movingPiece)
+        {
+            const auto count = juce::jmin (movingPiece, numSamples - start);
+
+            for (int i = 0; i < count; ++i)
+                next (knobs[(size_t) i], wetGains[(size_t) i]);
+
+            forEachSideRun (knobs.data(), count, side, [&] (int from, int length, auto which)
+            {
+                if (auto* convolution = convolutionFor (which))
+                    processMovingAroundMiddle (samples + start + from, knobs.data() + from, wetGains.data() + from,
+                                               length, *convolution);
+            });
+        }
+    }
+
+    static constexpr int movingPiece = 32;
 
     // A convolution that starts from silence takes over: its input fades in over the next
     // entrySamples, so that it does not start with a step.

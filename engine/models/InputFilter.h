@@ -14,6 +14,11 @@ public:
     // Filters one sample in place.
     virtual void process (double& sample) noexcept = 0;
 
+    // Which class this is, for callers that run it directly: the high-pass
+    // (InputFilterRudovoDiz), the shelf (InputFilterShelf) or the gain (InputFilterClean).
+    enum class Kind { other, highPass, shelf, clean };
+    virtual Kind getKind() const noexcept { return Kind::other; }
+
     double cornerHz = 0.0;
     double level = 0.0;
     int rate = 44100;

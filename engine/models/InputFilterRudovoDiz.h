@@ -10,6 +10,7 @@ class InputFilterRudovoDiz : public InputFilter
 public:
     void setValue (double x) noexcept override;
     void process (double& sample) noexcept override { sample = highPass.process (sample); }
+    Kind getKind() const noexcept override { return Kind::highPass; }
 
     FirstOrderFilter highPass;
 };

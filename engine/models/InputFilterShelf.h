@@ -10,6 +10,7 @@ class InputFilterShelf : public InputFilter
 public:
     void setValue (double x) noexcept override;
     void process (double& sample) noexcept override { sample = shelf.processSample (0, sample); }
+    Kind getKind() const noexcept override { return Kind::shelf; }
 
     Dsp::BiquadLowShelf<1> shelf;
 

@@ -165,13 +165,28 @@ void StereoReverb::process (float* const* data, int numSamples) noexcept
 {
     float damp[maxRun], keep[maxRun], room[maxRun], dry[maxRun], wet1[maxRun], wet2[maxRun];
 
+    // Ramps that stand still give their targets at every sample: made once for the block.
+    const bool steady = ! damping.isSmoothing() && ! feedback.isSmoothing() && ! dryGain.isSmoothing()
+                        && ! wetGain1.isSmoothing() && (channels == 1 || ! wetGain2.isSmoothing());
+
+    if (steady)
+    {
+        const int used = std::min (numSamples, (int) maxRun);
+        std::fill (damp, damp + used, damping.getTargetValue());
+        std::fill (keep, keep + used, 1.0f - damping.getTargetValue());
+        std::fill (room, room + used, feedback.getTargetValue());
+        std::fill (dry, dry + used, dryGain.getTargetValue());
+        std::fill (wet1, wet1 + used, wetGain1.getTargetValue());
+        std::fill (wet2, wet2 + used, wetGain2.getTargetValue());
+    }
+
     for (int start = 0; start < numSamples;)
     {
         const int n = std::min (numSamples - start, runUntilWrap (channels));
 
         // The ramps as juce::SmoothedValue steps them, one value per sample (the mono form
         // leaves the second wet gain where it is).
-        for (int k = 0; k < n; ++k)
+        for (int k = 0; ! steady && k < n; ++k)
         {
             damp[k] = damping.getNextValue();
             keep[k] = 1.0f - damp[k];

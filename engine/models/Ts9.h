@@ -3,6 +3,7 @@
 #include "BiquadHighShelf.h"
 #include "EffectsOdAudioProcessor.h"
 #include "FirstOrderFilter.h"
+#include "../dsp/SimdSwitches.h"
 
 // The overdrive model: pre-gain and a 720 Hz high-pass into an exponential soft clipper and a
 // drive low-pass, added back to the clean input; a waveshaper, a 723.4 Hz low-pass, a tone blend
@@ -34,6 +35,10 @@ public:
     double level = 0.0;
     double driveAmount = 0.0;
     double fixedFilterRate = 44100.0;
+
+    // The clippers several samples at a time with vector instructions; tests turn it off to run
+    // them one by one. Both give the same samples (the clipper's exponential as the C library's).
+    bool vectorPasses = true;
 
     FirstOrderFilter inputHighPass;
     FirstOrderFilter driveLowPass;

@@ -324,26 +324,34 @@ void TubeAmp::process (double* samples, int frames)
     InputFilter* filter = inputFilter.get();
 
     // The input filter's kind is looked up once per block, so that the chain calls it directly.
-    if (auto* highPass = dynamic_cast<InputFilterRudovoDiz*> (filter))
+    switch (filter != nullptr ? filter->getKind() : InputFilter::Kind::other)
     {
-        auto run = highPass->highPass.beginRun();
-        runChain (samples, count, [&run] (double& x) { x = run.processHighPass (x); });
-        highPass->highPass.endRun (run);
-    }
-    else if (auto* shelf = dynamic_cast<InputFilterShelf*> (filter))
-    {
-        auto run = shelf->shelf.beginRun (0);
-        runChain (samples, count, [&run] (double& x) { x = run.process (x); });
-        shelf->shelf.endRun (0, run);
-    }
-    else if (auto* clean = dynamic_cast<InputFilterClean*> (filter))
-    {
-        const double level = clean->level;
-        runChain (samples, count, [level] (double& x) { x *= level; });
-    }
-    else
-    {
-        runChain (samples, count, [filter] (double& x) { if (filter != nullptr) filter->process (x); });
+        case InputFilter::Kind::highPass:
+        {
+            auto& highPass = static_cast<InputFilterRudovoDiz*> (filter)->highPass;
+            auto run = highPass.beginRun();
+            runChain (samples, count, [&run] (double& x) { x = run.processHighPass (x); });
+            highPass.endRun (run);
+            break;
+        }
+        case InputFilter::Kind::shelf:
+        {
+            auto& shelf = static_cast<InputFilterShelf*> (filter)->shelf;
+            auto run = shelf.beginRun (0);
+            runChain (samples, count, [&run] (double& x) { x = run.process (x); });
+            shelf.endRun (0, run);
+            break;
+        }
+        case InputFilter::Kind::clean:
+        {
+            const double level = static_cast<InputFilterClean*> (filter)->level;
+            runChain (samples, count, [level] (double& x) { x *= level; });
+            break;
+        }
+        case InputFilter::Kind::other:
+        default:
+            runChain (samples, count, [filter] (double& x) { if (filter != nullptr) filter->process (x); });
+            break;
     }
 }
 

@@ -75,5 +75,5 @@ void TubeStage::setTubeType (int type) noexcept
 {
     tubeType = std::clamp (type, 0, TubeTableList::size - 1);
     table = tubeTables[tubeType];
-    curve = tubeTables.paddedSamples (tubeType);
+    curve = tubeTables.curvePoints (tubeType);
 }

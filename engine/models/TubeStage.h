@@ -80,22 +80,27 @@ public:
             inputOffset = lanes ([] (const TubeStage& t) { return t.vk0 + (double) t.table->minInput; });
             outputOffset = lanes ([] (const TubeStage& t) { return t.vk0 * (t.rp / t.rk) - t.vPlus; });
             lastOutput = lanes ([] (const TubeStage& t) { return t.lastOutput; });
-            minusOne = Lanes::both (-1.0);
-            lastIndex = lanes ([] (const TubeStage& t) { return t.table->count - 1; });
+            heldLow = Lanes::both (-heldLimit);
+            heldHigh = Lanes::both (heldLimit);
             hpB0 = lanes ([] (const TubeStage& t) { return t.couplingHighPass.b0; });
             hpA1 = lanes ([] (const TubeStage& t) { return t.couplingHighPass.a1; });
             hpX = lanes ([] (const TubeStage& t) { return t.couplingHighPass.x1; });
             hpY = lanes ([] (const TubeStage& t) { return t.couplingHighPass.y1; });
             anyCouplingOff = false;
+            int first[width], last[width];
 
             for (int k = 0; k < width; ++k)
             {
                 on[k] = ! s[k]->couplingOff;
                 anyCouplingOff = anyCouplingOff || s[k]->couplingOff;
                 curves[k] = s[k]->curve;
+                first[k] = -1;
+                last[k] = s[k]->table->count - 1;
             }
 
             couplingOn = Lanes::mask (on);
+            firstIndex = Lanes::indices (first);
+            lastIndex = Lanes::indices (last);
         }
 
         // Lanes of `active` that are off keep their states (masked runs only).
@@ -115,16 +120,17 @@ public:
             // multiplied out so that the previous output reaches it in one product and one sum.
             const auto held = pointsPerUnit * (a - inputOffset) + feedbackTaken * (fbTiny + fbA1 * fbY);
 
-            // Clamped to -1 .. lastIndex on the padded curve: at -1 and at lastIndex the weight is
-            // 0 and the sample the first or the last; between -1 and 0 the position truncates to 0
-            // and extrapolates from the first two samples.
-            const auto position = Lanes::clamp (held + feedbackLoop * lastOutput, minusOne, lastIndex);
+            // The point is the truncated position limited to -1 .. lastIndex, where the step is 0
+            // and the value the first or the last sample; between -1 and 0 the position truncates
+            // to 0 and extrapolates from the first two samples. Limiting the integer rather than
+            // the position keeps the clamp out of the recursion through lastOutput; held (which
+            // does not depend on it) is limited so that the position stays in the int range, on
+            // the same side of the curve, and NaN gives the last sample.
+            const auto position = Lanes::clamp (held, heldLow, heldHigh) + feedbackLoop * lastOutput;
 
-            int at[width];
-            const auto whole = Lanes::truncate (position, at);
-            Lanes below, above;
-            Lanes::loadFloatPairs (curves, at, below, above);
-            const auto v = below + (position - whole) * (above - below);
+            Lanes value, slope;
+            const auto whole = Lanes::lookUp (position, firstIndex, lastIndex, curves, value, slope);
+            const auto v = value + (position - whole) * slope;
 
             const auto y = outputOffset + v;
 
@@ -193,11 +199,17 @@ public:
         Lanes feedbackRatio, fbB0, fbA1, fbX, fbY;
         // pointsPerUnit (0 without feedback), that times fbB0 x feedbackRatio, and fbB0 x 1e-23.
         Lanes feedbackTaken, feedbackLoop, fbTiny;
-        Lanes pointsPerUnit, inputOffset, outputOffset, lastOutput, minusOne, lastIndex;
+        Lanes pointsPerUnit, inputOffset, outputOffset, lastOutput, heldLow, heldHigh;
         Lanes hpB0, hpA1, hpX, hpY, couplingOn;
-        const float* curves[width];
+        typename Lanes::Indices firstIndex, lastIndex;
+        const TubeCurvePoint* curves[width];
         bool anyCouplingOff;
     };
+
+    // The bound of the lookup position's part without the feedback (2^30 points): the position
+    // fits an int and is limited as the clamped position would be while the feedback term
+    // (feedbackLoop x lastOutput) stays within 2^30 - count points, far beyond any stage's.
+    static constexpr double heldLimit = 1073741824.0;
 
     using PairRun = LaneRun<DoublePair>;
 
@@ -234,5 +246,5 @@ public:
 
 private:
     const TubeTable* table = tubeTables[0];
-    const float* curve = tubeTables.paddedSamples (0);
+    const TubeCurvePoint* curve = tubeTables.curvePoints (0);
 };

@@ -2,7 +2,6 @@
 
 #include "../EmbeddedResources.h"
 
-#include <array>
 
 EQWithIR::EQWithIR (std::shared_ptr<SoundSettings> settings, int bandToUse)
     : TorvoAudioProcessorBase (std::move (settings)),
@@ -115,27 +114,14 @@ void EQWithIR::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
         return;
     }
 
-    constexpr int piece = 32;
-    std::array<float, piece> knobs, wetGains;
-    auto* samples = buffer.getWritePointer (0);
-
-    for (int start = 0; start < buffer.getNumSamples(); start += piece)
-    {
-        const auto count = juce::jmin (piece, buffer.getNumSamples() - start);
-
-        for (int i = 0; i < count; ++i)
-        {
-            knobs[(size_t) i] = parameterValue.next();
-            wetGains[(size_t) i] = gainRamp.next() + knobs[(size_t) i] * realisticGainRamp.next();
-        }
-
-        DryWetDsp::forEachSideRun (knobs.data(), count, [] (float k) { return k < 0.5f ? 0 : 1; },
-                                   [&] (int from, int length, int side)
-        {
-            dryWet.processMovingAroundMiddle (samples + start + from, knobs.data() + from, wetGains.data() + from, length,
-                                              convolutionFor (side));
-        });
-    }
+    dryWet.processMoving (buffer.getWritePointer (0), buffer.getNumSamples(),
+                          [this] (float& knob, float& wetGain)
+                          {
+                              knob = parameterValue.next();
+                              wetGain = gainRamp.next() + knob * realisticGainRamp.next();
+                          },
+                          [] (float k) { return k < 0.5f ? 0 : 1; },
+                          [&] (int side) { return &convolutionFor (side); });
 }
 
 bool EQWithIR::isSettled() const

@@ -10,9 +10,10 @@ namespace
         return drive * drive * drive * drive;
     }
 
-    // The running state of one model into another with the same fixed filters.
+    // The running state and the passes of one model into another with the same fixed filters.
     void copyState (const ts9& from, ts9& to) noexcept
     {
+        to.vectorPasses = from.vectorPasses;
         to.inputHighPass = from.inputHighPass;
         to.driveLowPass = from.driveLowPass;
         to.outputLowPass = from.outputLowPass;

@@ -24,7 +24,9 @@ public:
 
     void setSoundSettings (std::shared_ptr<SoundSettings> settings) override;
 
+    // The model that runs (a new drive's model takes its settings when the cross-fade starts).
     const ts9& getModel() const noexcept { return models[(size_t) active]; }
+    ts9& getModel() noexcept             { return models[(size_t) active]; }
 
     // Read "effects_od_drive", "effects_od_tone" and "effects_od_level"; set by the pedal-graph builder
     // (the drive is read plainly, its change cross-fades).

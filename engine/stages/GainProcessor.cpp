@@ -47,7 +47,7 @@ void GainProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
         return;
     }
 
-    dspGain.setGainLinear (juce::Decibels::decibelsToGain (dB));
+    dspGain.setGainLinear (steadyGain.toGain (dB, -100.0f));
 
     // Without a ramp the gain is one factor for the whole block: a vector multiply per channel.
     jassert (! dspGain.isSmoothing());

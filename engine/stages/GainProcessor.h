@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TorvoAudioProcessorBase.h"
+#include "../DecibelGain.h"
 #include "../SmoothedReader.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -37,6 +38,7 @@ public:
 private:
     std::atomic<Range> range { Range { -24.0f, 24.0f } };
     juce::dsp::Gain<float> dspGain;
+    DecibelGain steadyGain;
     const int kind;
 
     static_assert (std::atomic<Range>::is_always_lock_free, "the range must be lock-free");

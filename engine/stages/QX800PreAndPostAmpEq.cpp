@@ -2,7 +2,6 @@
 
 #include "EQWithIR.h"
 
-#include <array>
 #include <iterator>
 #include <utility>
 
@@ -101,30 +100,24 @@ void QX800PreAndPostAmpEq::processBlock (juce::AudioBuffer<float>& buffer, juce:
         return;
     }
 
-    constexpr int piece = 32;
-    std::array<float, piece> knobs, wetGains;
-    auto* samples = buffer.getWritePointer (0);
+    dryWet.processMoving (buffer.getWritePointer (0), buffer.getNumSamples(),
+                          [this] (float& knob, float& wetGain)
+                          {
+                              knob = parameterValue.next();
+                              wetGain = 10.0f * knob;
+                          },
+                          [] (float m) { return m > 0.5f; },
+                          [&] (bool above) -> PartitionedConvolution*
+                          {
+                              // Below the middle the block passes unchanged.
+                              if (! above)
+                              {
+                                  convolutionRan = false;
+                                  return nullptr;
+                              }
 
-    for (int start = 0; start < buffer.getNumSamples(); start += piece)
-    {
-        const auto count = juce::jmin (piece, buffer.getNumSamples() - start);
-
-        for (int i = 0; i < count; ++i)
-        {
-            knobs[(size_t) i] = parameterValue.next();
-            wetGains[(size_t) i] = 10.0f * knobs[(size_t) i];
-        }
-
-        DryWetDsp::forEachSideRun (knobs.data(), count, [] (float m) { return m > 0.5f; },
-                                   [&] (int from, int length, bool above)
-        {
-            if (! above)
-                convolutionRan = false;
-            else
-                dryWet.processMovingAroundMiddle (samples + start + from, knobs.data() + from, wetGains.data() + from,
-                                                  length, convolutionFrom());
-        });
-    }
+                              return &convolutionFrom();
+                          });
 }
 
 bool QX800PreAndPostAmpEq::isSettled() const

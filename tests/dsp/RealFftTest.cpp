@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <random>
 
 namespace
@@ -114,6 +115,42 @@ TEST_P (RealFftSizes, StepsGiveTheWholeTransforms)
 
     for (int n = 0; n < size; ++n)
         ASSERT_NEAR (stepBack[(size_t) n] / (float) size, x[(size_t) n], 1.0e-5f) << "size " << size << " sample " << n;
+}
+
+TEST_P (RealFftSizes, PaddedForwardGivesTheTransformOfTheSamplesAndZeros)
+{
+    // Bit for bit: the work it leaves out is on zeros. The upper half of the samples' buffer is
+    // never read (NaN there would show).
+    const auto size = GetParam();
+    const RealFft fft (size);
+    const auto half = (size_t) size / 2;
+    auto x = noise (size, 5u + (unsigned) size);
+    std::fill (x.begin() + (long) half, x.end(), 0.0f);
+    auto samples = x;
+    std::fill (samples.begin() + (long) half, samples.end(), std::numeric_limits<float>::quiet_NaN());
+
+    std::vector<float> re (half), im (half), paddedRe (half, std::numeric_limits<float>::quiet_NaN()),
+                       paddedIm (half, std::numeric_limits<float>::quiet_NaN()), work ((size_t) size);
+    fft.forward (x.data(), re.data(), im.data(), work.data());
+    fft.forwardPadded (samples.data(), paddedRe.data(), paddedIm.data());
+
+    std::vector<float> stepRe (half, std::numeric_limits<float>::quiet_NaN()), stepIm (half, std::numeric_limits<float>::quiet_NaN());
+
+    for (int step = 0; step < fft.getNumSteps(); ++step)
+        fft.forwardPaddedStep (step, samples.data(), stepRe.data(), stepIm.data());
+
+    std::vector<float> wholeStepRe (half), wholeStepIm (half);
+
+    for (int step = 0; step < fft.getNumSteps(); ++step)
+        fft.forwardStep (step, x.data(), wholeStepRe.data(), wholeStepIm.data(), work.data());
+
+    for (size_t k = 0; k < half; ++k)
+    {
+        ASSERT_EQ (paddedRe[k], re[k]) << "size " << size << " slot " << k;
+        ASSERT_EQ (paddedIm[k], im[k]) << "size " << size << " slot " << k;
+        ASSERT_EQ (stepRe[k], wholeStepRe[k]) << "size " << size << " slot " << k << ", in steps";
+        ASSERT_EQ (stepIm[k], wholeStepIm[k]) << "size " << size << " slot " << k << ", in steps";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Sizes, RealFftSizes, ::testing::Values (32, 64, 128, 512, 2048, 16384));

@@ -2,6 +2,8 @@
 
 #include "SignalMeasure.h"
 #include "TestParameters.h"
+#include "TestSignals.h"
+#include "dsp/SimdSwitches.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -262,5 +264,54 @@ TEST (Overdrive, AKnobStepReachesItsValueWithin50Ms)
 
             for (auto n = (size_t) (rate * 0.05); n < after.size(); ++n)
                 ASSERT_NEAR (after[n], whole[at + n], 1.0e-6f) << "at " << (double) n / rate * 1000.0 << " ms";
+        }
+}
+
+TEST (Overdrive, VectorClippersGiveThePlainOnesSamples)
+{
+    // Hot DIs at drive 0, 0.5 and 1: the clippers' vector form against the one-by-one form (the
+    // C library's expf). Where the processor has AVX2 and FMA the library takes its fused form,
+    // as the lanes do, and every sample is the same; elsewhere they keep within -100 dB.
+    constexpr double rate = 48000.0;
+    std::vector<juce::AudioBuffer<float>> inputs { TestSignals::humbuckerDi (rate, -1.0f) };
+
+    for (const auto playing : TestSignals::playings)
+        inputs.push_back (TestSignals::playedDi (playing, rate, -1.0f));
+
+    for (const float drive : { 0.0f, 0.5f, 1.0f })
+        for (size_t which = 0; which < inputs.size(); ++which)
+        {
+            SCOPED_TRACE ("drive " + std::to_string (drive) + ", input " + std::to_string (which));
+            const auto& input = inputs[which];
+            const std::vector<float> samples (input.getReadPointer (0), input.getReadPointer (0) + input.getNumSamples());
+
+            Overdrive vector (rate), plain (rate);
+            plain.stage.getModel().vectorPasses = false;
+
+            for (auto* pedal : { &vector, &plain })
+            {
+                pedal->drive = drive;
+                pedal->tone = 0.7f;
+                pedal->level = 1.0f;
+            }
+
+            // Blocks of 100 leave samples over for the one-by-one tails.
+            const auto out = vector.run (samples, 100);
+            const auto ref = plain.run (samples, 100);
+            double error = 0.0, signal = 0.0;
+            size_t differing = 0;
+
+            for (size_t i = 0; i < out.size(); ++i)
+            {
+                error += ((double) out[i] - ref[i]) * ((double) out[i] - ref[i]);
+                signal += (double) ref[i] * ref[i];
+                differing += out[i] != ref[i] ? 1 : 0;
+            }
+
+            ASSERT_GT (signal, 0.0);
+            EXPECT_LT (10.0 * std::log10 (std::max (error, 1.0e-30) / signal), -100.0);
+
+            if (TorvoSimd::hasAvx2Fma)
+                EXPECT_EQ (differing, 0u);
         }
 }

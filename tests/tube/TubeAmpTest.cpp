@@ -149,6 +149,9 @@ TEST (TubeAmp, EveryStageCountGivesWhatTheStagesRunOneSampleAtATimeGive)
             const auto unused = amp.preampStages[3];
 
             auto x = sine (1000, 330.0, 192000.0, 3.0);
+            // Spikes that put the first stage far beyond both ends of its curve.
+            x[100] = 1.0e9;
+            x[400] = -1.0e12;
             auto expected = x;
 
             // The chain runs its one-pole high-passes in their high-pass form.

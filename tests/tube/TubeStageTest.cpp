@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace
 {
@@ -52,6 +54,58 @@ TEST (TubeStage, LookupClampsInterpolatesAndExtrapolatesBelowTheFirstSample)
     {
         TubeStage s = makeProbeStage (0);
         EXPECT_NEAR (s.process (c.input), c.expected, 1.0e-6) << "input " << c.input;
+    }
+}
+
+// The lookup limits its integer index rather than the position; it must give, bit for bit, what
+// clamping the position to -1 .. 2000 first gives (NaN to 2000), for every input, and with the
+// cathode feedback on the curve's ends beyond its range.
+TEST (TubeStage, LookupGivesWhatClampingThePositionFirstGivesBitForBit)
+{
+    const TubeTable& t = *tubeTables[0];
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+
+    auto sample = [&t] (int k) { return (double) t.samples[std::clamp (k, 0, 2000)]; };
+
+    // The probe stage's output: the curve at position 200 (x + 1e-23 + 5), clamped first.
+    auto clampedFirst = [&] (double x)
+    {
+        double position = 200.0 * ((x + 1.0e-23) - -5.0);
+        position = position < -1.0 ? -1.0 : position;
+        position = position < 2000.0 ? position : 2000.0;
+        const int i = (int) position;
+        return sample (i) + (position - (double) i) * (sample (i + 1) - sample (i));
+    };
+
+    const double inputs[] = { nan, inf, -inf, 1.0e300, -1.0e300, 1.0e9, -1.0e9, 1.0e7, -1.0e7,
+                              5.0, 5.0 - 1.0e-12, 4.9999, -5.0, -5.0025, -5.005, -5.0050001, -4.9999,
+                              -6.0, 0.0, 0.0012345, -2.3456789, 3.3333333 };
+
+    for (const double x : inputs)
+    {
+        TubeStage s = makeProbeStage (0);
+        const double expected = clampedFirst (x);
+        const double y = s.process (x);
+        EXPECT_EQ (std::memcmp (&y, &expected, sizeof y), 0) << "input " << x << ": " << y << " instead of " << expected;
+    }
+
+    // With feedback the position moves with the previous output; beyond the curve it still
+    // reads exactly the end samples.
+    TubeStage feedback;
+    feedback.rate = 176400;
+    feedback.updateFilters();
+    feedback.applySetup (TubeStage::makeSetup (0, 334.0, 2700.0, 2.2, 100000.0, 86.0, 176400));
+    feedback.couplingOff = true;
+    const double restOffset = feedback.vk0 * (feedback.rp / feedback.rk) - feedback.vPlus;
+
+    for (const double x : { nan, inf, 1.0e300, 1.0e9, -inf, -1.0e300, -1.0e9 })
+    {
+        TubeStage s = feedback;
+        s.inputLowPass.b0 = 1.0;
+        s.inputLowPass.a1 = 0.0;
+        s.lastOutput = x > 0.0 ? -300.0 : 300.0;
+        EXPECT_EQ (s.process (x), restOffset + (x > 0.0 || std::isnan (x) ? sample (2000) : sample (0))) << "input " << x;
     }
 }
 
