@@ -16,6 +16,8 @@ void PartitionedConvolution::dropResponses()
 {
     collectRetired();
     delete pending.exchange (nullptr);
+    delete incoming;
+    incoming = nullptr;
 
     if (previous != current)
         delete previous;
@@ -260,11 +262,38 @@ void PartitionedConvolution::takePending() noexcept
         return;
     }
 
-    // A first response fades in from the dry signal; a later one starts from the input the one
-    // before kept.
-    if (current != nullptr)
-        next->primeFrom (*current);
+    // A first response fades in from the dry signal at once.
+    if (current == nullptr)
+    {
+        startFade (next);
+        return;
+    }
 
+    // A later one is primed with the input the one before kept; a newer one takes the place (and
+    // the input) of one still priming.
+    auto* source = incoming != nullptr ? incoming : current;
+    next->takeInputFrom (*source);
+    retire (incoming);
+    incoming = next;
+}
+
+void PartitionedConvolution::primeIncoming (const float* in, int numSamples) noexcept
+{
+    // The input before this block first; once it has all run, the new response takes this block
+    // as the one it fades in with.
+    if (incoming->primeSome (primingShare * juce::jmax (0, numSamples)) && previous == nullptr)
+    {
+        auto* next = incoming;
+        incoming = nullptr;
+        startFade (next);
+        return;
+    }
+
+    incoming->queueInput (in, numSamples);
+}
+
+void PartitionedConvolution::startFade (PartitionedResponseSet* next) noexcept
+{
     previous = current;
     current = next;
     fading = true;
@@ -287,13 +316,26 @@ void PartitionedConvolution::reset() noexcept
 
     if (retire (previous))
         previous = nullptr;
+
+    // From silence a response needs no priming: one waiting takes over.
+    if (incoming != nullptr)
+    {
+        incoming->reset();
+
+        if (previous == nullptr && retire (current))
+        {
+            current = incoming;
+            incoming = nullptr;
+        }
+    }
 }
 
 void PartitionedConvolution::process (const float* in, float* out, int numSamples) noexcept
 {
     // A reset asked for while a new response is handed over or fades in is that hand-over's own:
     // the new response starts afresh from the input kept, and clearing that would click.
-    if (resetRequested.exchange (false, std::memory_order_acq_rel) && pending.load (std::memory_order_acquire) == nullptr && ! fading)
+    if (resetRequested.exchange (false, std::memory_order_acq_rel) && pending.load (std::memory_order_acquire) == nullptr
+        && incoming == nullptr && ! fading)
         reset();
 
     if (previous != nullptr && ! fading && retire (previous))
@@ -309,6 +351,9 @@ void PartitionedConvolution::process (const float* in, float* out, int numSample
 
         return;
     }
+
+    if (incoming != nullptr)
+        primeIncoming (in, numSamples);
 
     current->remember (in, numSamples);
 

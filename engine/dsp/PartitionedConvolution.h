@@ -14,8 +14,10 @@
 // and partitioned on the loading thread and handed to the audio thread without a lock; the audio
 // thread cross-fades from the previous response over 50 ms (linear), as JUCE's convolution does,
 // and hands the old one back to be freed off the audio thread. Each response keeps the recent
-// input (at least a second), and a new one starts primed with the input the one before it kept, so it cross-fades in
-// as if it had always run. Real time and offline alike: what happens depends only on the blocks. Each response is built in the
+// input (at least a second), and a new one is first primed with the input the one before it kept,
+// so it cross-fades in as if it had always run: a few blocks' worth of that input per block
+// (primingShare), while the one before plays on, so that no callback runs a whole response length
+// at once. Real time and offline alike: what happens depends only on the blocks. Each response is built in the
 // partitions for every block size up to the prepared one and runs in those that suit the blocks
 // that come (PartitionedResponseSet). Without a response the signal passes unchanged.
 //
@@ -56,7 +58,7 @@ public:
 
     // A handed-over response waits to be taken, or the cross-fade to one runs. Ask where process
     // runs, or while it does not run.
-    bool isChanging() const noexcept    { return pending.load (std::memory_order_acquire) != nullptr || fading; }
+    bool isChanging() const noexcept    { return pending.load (std::memory_order_acquire) != nullptr || incoming != nullptr || fading; }
 
     // The length in samples at the processing rate of the response last handed over (0: none).
     int getResponseLength() const noexcept { return handedOverLength.load (std::memory_order_acquire); }
@@ -79,6 +81,9 @@ public:
 
     static constexpr double crossfadeSeconds = 0.05;
 
+    // Samples of kept input a new response runs while it is primed, per sample of the block.
+    static constexpr int primingShare = 4;
+
 private:
     bool keep (const ImpulseResponseLoader::Response& response, bool handOver, const std::function<bool()>& stillWanted);
     std::unique_ptr<PartitionedResponseSet> build (double rate, int blockSize);
@@ -87,6 +92,8 @@ private:
     void dropResponses();   // only while nothing processes
     bool retire (PartitionedResponseSet* response) noexcept;
     void takePending() noexcept;
+    void primeIncoming (const float* in, int numSamples) noexcept;
+    void startFade (PartitionedResponseSet* next) noexcept;
     void processChunk (const float* in, float* out, int numSamples) noexcept;
 
     // Loading side, guarded by `lock` (never taken on the audio thread).
@@ -109,6 +116,7 @@ private:
     // Audio side.
     PartitionedResponseSet* current = nullptr;
     PartitionedResponseSet* previous = nullptr;   // fading out (none: the dry signal fades out)
+    PartitionedResponseSet* incoming = nullptr;   // being primed, to fade in next
     bool fading = false;
     int fadeSteps = 1, fadeRemaining = 0;
     std::vector<float> scratch;

@@ -37,12 +37,14 @@ void PartitionedResponseSet::reset() noexcept
     members[(size_t) running].response->reset();
     std::fill (kept.begin(), kept.end(), 0.0f);
     keptWritten = 0;
+    unprimed = keptSound = keptSilence = 0;
 }
 
 void PartitionedResponseSet::keepInput (int samples)
 {
     kept.assign ((size_t) juce::jmax (0, samples), 0.0f);
     keptWritten = 0;
+    keptSound = keptSilence = 0;
 }
 
 void PartitionedResponseSet::remember (const float* in, int numSamples) noexcept
@@ -63,36 +65,91 @@ void PartitionedResponseSet::remember (const float* in, int numSamples) noexcept
     std::copy (in, in + first, kept.begin() + keptWritten);
     std::copy (in + first, in + numSamples, kept.begin());
     keptWritten = (keptWritten + numSamples) % capacity;
+
+    // How much of the newest input is silence, and how far back the oldest sound lies.
+    auto silent = 0;
+
+    while (silent < numSamples && in[numSamples - 1 - silent] == 0.0f)
+        ++silent;
+
+    if (silent == numSamples)
+    {
+        keptSilence = juce::jmin (capacity, keptSilence + numSamples);
+        keptSound = keptSound > 0 ? juce::jmin (capacity, keptSound + numSamples) : 0;
+        return;
+    }
+
+    keptSilence = silent;
+    auto firstSound = 0;
+
+    while (in[firstSound] == 0.0f)
+        ++firstSound;
+
+    keptSound = keptSound > 0 ? juce::jmin (capacity, keptSound + numSamples) : numSamples - firstSound;
 }
 
-void PartitionedResponseSet::primeFrom (const PartitionedResponseSet& other) noexcept
+void PartitionedResponseSet::takeInputFrom (PartitionedResponseSet& other) noexcept
 {
     const auto capacity = (int) other.kept.size();
     const auto taken = juce::jmin (capacity, (int) kept.size());
+
+    // A ring of the same size changes hands as it is (the other needs it no more), so a long
+    // response costs the callback no copy; the other gets this one's silence.
+    if (capacity == (int) kept.size())
+    {
+        std::swap (kept, other.kept);
+        std::swap (keptWritten, other.keptWritten);
+        std::swap (keptSound, other.keptSound);
+        std::swap (keptSilence, other.keptSilence);
+        unprimed = toRun (taken);
+        return;
+    }
+
+    // A fresh response has kept nothing yet: its ring is silence from keepInput.
+    keptWritten = 0;
+    unprimed = 0;
 
     if (taken == 0)
         return;
 
     // The other's newest `taken` samples, oldest first: kept here for the next hand-over, and
-    // the newest response length of them run through.
-    std::fill (kept.begin(), kept.end(), 0.0f);
-    keptWritten = 0;
+    // the newest response length of them to run.
     const auto start = (other.keptWritten - taken + capacity) % capacity;
     const auto first = juce::jmin (taken, capacity - start);
     remember (other.kept.data() + start, first);
     remember (other.kept.data(), taken - first);
+    unprimed = toRun (taken);
+}
 
+int PartitionedResponseSet::toRun (int taken) const noexcept
+{
+    // The newest response length of the input, from its oldest sound on (before that the state
+    // is silence as it starts); nothing when all of that is silence.
+    const auto window = juce::jmin (taken, length, keptSound);
+    return keptSilence >= window ? 0 : window;
+}
+
+bool PartitionedResponseSet::primeSome (int maxSamples) noexcept
+{
+    const auto capacity = (int) kept.size();
     auto& response = *members[(size_t) running].response;
-    const auto runFrom = taken - juce::jmin (taken, length);
 
-    for (auto done = runFrom; done < taken;)
+    for (auto budget = juce::jmin (maxSamples, unprimed); budget > 0;)
     {
-        const auto count = juce::jmin (taken - done, (int) scratch.size());
-        const auto at = (start + done) % capacity;
-        const auto piece = juce::jmin (count, capacity - at);
-        response.process (other.kept.data() + at, scratch.data(), piece);
-        done += piece;
+        const auto at = (keptWritten - unprimed + capacity) % capacity;
+        const auto piece = juce::jmin (budget, (int) scratch.size(), capacity - at);
+        response.process (kept.data() + at, scratch.data(), piece);
+        unprimed -= piece;
+        budget -= piece;
     }
+
+    return unprimed == 0;
+}
+
+void PartitionedResponseSet::queueInput (const float* in, int numSamples) noexcept
+{
+    remember (in, numSamples);
+    unprimed = juce::jmin ((int) kept.size(), unprimed + juce::jmax (0, numSamples));
 }
 
 void PartitionedResponseSet::startWarming (int index) noexcept

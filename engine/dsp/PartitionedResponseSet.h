@@ -39,9 +39,16 @@ public:
     // Adds input to what is kept (before process, where in is out).
     void remember (const float* in, int numSamples) noexcept;
 
-    // Takes the input `other` kept and runs it (output unused, not counted as calls), so the
-    // output from here on is as if this response had always run. Only on a fresh response.
-    void primeFrom (const PartitionedResponseSet& other) noexcept;
+    // Takes the input `other` kept, to be run by primeSome (only on a fresh response): once all of
+    // it has run, the output is as if this response had always run. `other` keeps no input after.
+    void takeInputFrom (PartitionedResponseSet& other) noexcept;
+
+    // Runs up to `maxSamples` of the input taken or queued and not yet run, oldest first (output
+    // unused, not counted as calls). True when none is left.
+    bool primeSome (int maxSamples) noexcept;
+
+    // Adds input to what is kept and to what primeSome has still to run.
+    void queueInput (const float* in, int numSamples) noexcept;
 
     int getLength() const noexcept            { return length; }
     double getSampleRate() const noexcept     { return sampleRate; }
@@ -64,6 +71,7 @@ private:
     };
 
     void observe (int numSamples) noexcept;
+    int toRun (int taken) const noexcept;
     void startWarming (int index) noexcept;
 
     const int length;
@@ -72,6 +80,9 @@ private:
     std::vector<float> scratch;          // the warming or priming layout's unused output
     std::vector<float> kept;             // the newest input, a ring
     int keptWritten = 0;                 // where the next input goes in `kept`
+    int unprimed = 0;                    // the newest input in `kept` that priming has still to run
+    int keptSound = 0;                   // the newest input in `kept` from its oldest non-zero sample on
+    int keptSilence = 0;                 // the newest input in `kept` that is silence (0)
     std::uint64_t sourceId = 0;
     int running = 0, warming = -1;
     int warmedSamples = 0;

@@ -9,6 +9,20 @@ namespace
         const auto drive = (double) knob;
         return drive * drive * drive * drive;
     }
+
+    // The running state and the passes of one model into another with the same fixed filters.
+    void copyState (const ts9& from, ts9& to) noexcept
+    {
+        to.vectorPasses = from.vectorPasses;
+        to.inputHighPass = from.inputHighPass;
+        to.driveLowPass = from.driveLowPass;
+        to.outputLowPass = from.outputLowPass;
+        to.toneHighPass = from.toneHighPass;
+        to.highShelf = from.highShelf;
+    }
+
+    // While a knob moves or the drive cross-fades, the models' settings step every few samples.
+    constexpr int piece = 2;
 }
 
 
@@ -29,20 +43,23 @@ void EffectsODProcessor::prepareToPlay (double sampleRate, int maximumExpectedSa
     prepareWorkBuffer (maximumExpectedSamplesPerBlock);
     preparePathSwitch (sampleRate, maximumExpectedSamplesPerBlock);
 
-    // The drive moves as its fourth power, the amount the model takes, so that it moves evenly,
-    // at the usual pace.
-    driveValue.prepare (sampleRate, (float) fourthPower (driveValue.read()));
     toneValue.prepare (sampleRate);
     levelValue.prepare (sampleRate);
+    fade.prepare (sampleRate, 0.0f);
+    runningDrive = fadingDrive = wantedDrive = fourthPower (driveValue.read());
+    fading = false;
 
-    model.setSampleRate ((int) sampleRate);
-    model.fixedFilterRate = ts9::fixedFilterRateFor ((int) sampleRate);
-    model.update();
-    model.setNumChannels (getTotalNumInputChannels());
-    model.prepareRun (maximumExpectedSamplesPerBlock);
+    for (auto& model : models)
+    {
+        model.setSampleRate ((int) sampleRate);
+        model.fixedFilterRate = ts9::fixedFilterRateFor ((int) sampleRate);
+        model.update();
+        model.setNumChannels (getTotalNumInputChannels());
+        model.prepareRun (maximumExpectedSamplesPerBlock);
+    }
 }
 
-void EffectsODProcessor::setKnobs (double drive4, float tone, float level) noexcept
+void EffectsODProcessor::setKnobs (ts9& model, double drive4, float tone, float level) noexcept
 {
     model.tone = (double) tone;
     model.level = (double) (level / 10.0f);
@@ -52,40 +69,108 @@ void EffectsODProcessor::setKnobs (double drive4, float tone, float level) noexc
     model.updateDriveLowPass();
 }
 
+void EffectsODProcessor::startDriveFade() noexcept
+{
+    if (fading || wantedDrive == runningDrive)
+        return;
+
+    fade.jumpTo (0.0f);
+    fade.beginBlock (1.0f);
+
+    // Without a ramp (not prepared, or a rate of 0) the drive changes at once.
+    if (! fade.isRamping())
+    {
+        fade.jumpTo (0.0f);
+        runningDrive = wantedDrive;
+        return;
+    }
+
+    copyState (models[(size_t) active], models[(size_t) (1 - active)]);
+    fadingDrive = wantedDrive;
+    fading = true;
+}
+
+void EffectsODProcessor::runPiece (double* samples, int count, float tone, float level) noexcept
+{
+    auto& running = models[(size_t) active];
+    setKnobs (running, runningDrive, tone, level);
+
+    if (! fading)
+    {
+        running.run (samples, count);
+        return;
+    }
+
+    // The same input through the model at the new drive, blended in as the fade goes.
+    double next[piece];
+    std::copy (samples, samples + count, next);
+    auto& incoming = models[(size_t) (1 - active)];
+    setKnobs (incoming, fadingDrive, tone, level);
+    running.run (samples, count);
+    incoming.run (next, count);
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto share = (double) fade.next();
+        samples[i] = samples[i] * (1.0 - share) + next[i] * share;
+    }
+
+    if (! fade.isRamping())
+    {
+        active = 1 - active;
+        runningDrive = fadingDrive;
+        fading = false;
+        fade.jumpTo (0.0f);
+    }
+}
+
 void EffectsODProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    const auto drive4 = fourthPower (driveValue.read());
-    driveValue.beginBlock ((float) drive4);
+    wantedDrive = fourthPower (driveValue.read());
     toneValue.beginBlock();
     levelValue.beginBlock();
 
+    // The stage is mono; more channels would take a new drive at once.
+    if (buffer.getNumChannels() != 1)
+        runningDrive = wantedDrive;
+
     runInPath (buffer, [&]
     {
-        if (! driveValue.isRamping() && ! toneValue.isRamping() && ! levelValue.isRamping())
+        startDriveFade();
+
+        if (! fading && ! toneValue.isRamping() && ! levelValue.isRamping())
         {
-            setKnobs (drive4, toneValue.getTarget(), levelValue.getTarget());
-            processThroughWorkBuffer (buffer, [this] (double* samples, int frames, int) { model.run (samples, frames); });
+            auto& model = models[(size_t) active];
+            setKnobs (model, runningDrive, toneValue.getTarget(), levelValue.getTarget());
+            processThroughWorkBuffer (buffer, [&model] (double* samples, int frames, int) { model.run (samples, frames); });
             return;
         }
-
-        // While a knob moves, the model's settings step every few samples.
-        static constexpr int piece = 2;
 
         processThroughWorkBuffer (buffer, [this] (double* samples, int frames, int)
         {
             for (int start = 0; start < frames; start += piece)
             {
+                // A fade that ended goes on to a drive that came meanwhile.
+                startDriveFade();
                 const auto count = std::min (piece, frames - start);
-                setKnobs ((double) driveValue.skip (count), toneValue.skip (count), levelValue.skip (count));
-                model.run (samples + start, count);
+                runPiece (samples + start, count, toneValue.skip (count), levelValue.skip (count));
             }
         });
     });
 
-    // Out of the path the knobs still move on.
+    // Out of the path the knobs still move on; the drive is taken at once.
     if (isOutOfPath())
-        for (auto* knob : { &driveValue, &toneValue, &levelValue })
+    {
+        for (auto* knob : { &toneValue, &levelValue })
             knob->skip (buffer.getNumSamples());
+
+        if (fading)
+            active = 1 - active;
+
+        fading = false;
+        fade.jumpTo (0.0f);
+        runningDrive = wantedDrive;
+    }
 }
 
 void EffectsODProcessor::reset() {}

@@ -228,38 +228,44 @@ TEST (PartitionedConvolution, CrossFadesToANewResponseOver50Milliseconds)
 
 TEST (PartitionedConvolution, ANewResponseStartsPrimedWithTheRecentInput)
 {
-    // Through the whole fade the output is the linear mix of both responses run on all the
-    // input, as if the new one had always run: a longer or a shorter one, a second hand-over
-    // right after the first, and a reset asked for with the hand-over (which the hand-over takes).
+    // A new response is primed over a few blocks while the old one plays on; from the block its
+    // fade starts, through the whole fade, the output is the linear mix of both responses run on
+    // all the input, as if the new one had always run: a longer or a shorter one, a second
+    // hand-over right after the first, one that takes the place of one still priming, and a reset
+    // asked for with the hand-over (which the hand-over takes).
     constexpr double rate = 48000.0;
+    constexpr int block = 64;
     const auto input = noise (24000, 7u, 0.5f);
     const auto fade = (int) std::floor (rate * PartitionedConvolution::crossfadeSeconds);
 
-    const struct { int first, second, third; bool resetWithIt; } cases[] = {
-        { 500, 1500, 0, false }, { 1500, 300, 0, false }, { 300, 900, 2000, false }, { 700, 1100, 0, true },
+    const struct { std::vector<int> lengths; bool resetWithIt, whilePriming; } cases[] = {
+        { { 500, 1500 }, false, false }, { { 1500, 300 }, false, false }, { { 300, 900, 2000 }, false, false },
+        { { 700, 1100 }, true, false }, { { 700, 3000, 1100 }, false, true },
+        { { 500, 60000 }, false, false },   // longer than the second the one before kept
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.first) + " to " + juce::String (c.second) + " to " + juce::String (c.third)
-                      + (c.resetWithIt ? " with a reset" : ""));
-        std::vector<std::vector<float>> responses { decayingResponse (c.first, 1u), decayingResponse (c.second, 2u) };
+        SCOPED_TRACE (juce::String (c.lengths[1]) + " after " + juce::String (c.lengths[0]) + (c.resetWithIt ? " with a reset" : "")
+                      + (c.whilePriming ? " replaced while priming" : ""));
+        std::vector<std::vector<float>> responses;
 
-        if (c.third > 0)
-            responses.push_back (decayingResponse (c.third, 3u));
+        for (size_t i = 0; i < c.lengths.size(); ++i)
+            responses.push_back (decayingResponse (c.lengths[i], 1u + (unsigned) i));
 
         PartitionedConvolution convolution;
         convolution.setImpulseResponse (makeResponse (responses[0], rate));
-        convolution.prepare (rate, 64);
+        convolution.prepare (rate, block);
 
         std::vector<float> output (input.size());
         const int swapAt = 4096;
-        const int step = 64 * ((fade + 127) / 64);   // each hand-over once the fade before it is over
         std::vector<int> swaps;
 
-        for (int start = 0, next = 1; start < (int) input.size(); start += 64)
+        for (int start = 0, next = 1; start < (int) input.size(); start += block)
         {
-            if (next < (int) responses.size() && start == swapAt + (next - 1) * step)
+            const auto due = c.whilePriming ? start == swapAt + (next - 1) * block : ! convolution.isChanging();
+
+            if (next < (int) responses.size() && start >= swapAt && due)
             {
                 convolution.loadImpulseResponse (makeResponse (responses[(size_t) next], rate));
 
@@ -270,7 +276,14 @@ TEST (PartitionedConvolution, ANewResponseStartsPrimedWithTheRecentInput)
                 ++next;
             }
 
-            convolution.process (input.data() + start, output.data() + start, std::min (64, (int) input.size() - start));
+            convolution.process (input.data() + start, output.data() + start, std::min (block, (int) input.size() - start));
+        }
+
+        // The one replaced while priming is never heard.
+        if (c.whilePriming)
+        {
+            responses.erase (responses.begin() + 1);
+            swaps.erase (swaps.begin());
         }
 
         std::vector<std::vector<double>> direct;
@@ -286,12 +299,71 @@ TEST (PartitionedConvolution, ANewResponseStartsPrimedWithTheRecentInput)
             const auto& after = direct[s + 1];
             const auto end = s + 1 < swaps.size() ? swaps[s + 1] : (int) input.size();
 
-            for (int n = swaps[s]; n < end; ++n)
+            // The block the fade starts with: the old response alone before it.
+            const auto matchesFrom = [&] (int fadeStart)
             {
-                const auto oldWeight = n - swaps[s] < fade ? (double) (fade - 1 - (n - swaps[s])) / fade : 0.0;
-                const auto expected = after[(size_t) n] * (1.0 - oldWeight) + before[(size_t) n] * oldWeight;
-                ASSERT_NEAR (output[(size_t) n], expected, 1.0e-4 * peak) << n;
-            }
+                for (int n = swaps[s]; n < end; ++n)
+                {
+                    const auto intoFade = n - fadeStart;
+                    const auto oldWeight = intoFade < 0 ? 1.0 : intoFade < fade ? (double) (fade - 1 - intoFade) / fade : 0.0;
+                    const auto expected = after[(size_t) n] * (1.0 - oldWeight) + before[(size_t) n] * oldWeight;
+
+                    if (std::abs (output[(size_t) n] - expected) > 1.0e-4 * peak)
+                        return false;
+                }
+
+                return true;
+            };
+
+            // Priming runs primingShare blocks of input per block: the fade follows within the
+            // response's length over (primingShare - 1) blocks per block.
+            const auto length = (int) responses[s + 1].size();
+            const auto latest = swaps[s] + length / (PartitionedConvolution::primingShare - 1) + block;
+            auto fadeStart = swaps[s];
+
+            while (fadeStart <= latest && ! matchesFrom (fadeStart))
+                fadeStart += block;
+
+            EXPECT_LE (fadeStart, latest) << "no fade start matches after the hand-over at " << swaps[s];
+        }
+    }
+}
+
+TEST (PartitionedConvolution, AfterSilenceANewResponseFadesInWithTheHandOver)
+{
+    // Nothing but silence kept (from the start, or for longer than the new response): there is
+    // nothing to prime, and the fade starts with the block of the hand-over.
+    constexpr double rate = 48000.0;
+    constexpr int block = 64, swapAt = 6400;
+    const auto first = decayingResponse (500, 1u), second = decayingResponse (1500, 2u);
+    const auto fade = (int) std::floor (rate * PartitionedConvolution::crossfadeSeconds);
+
+    for (const auto soundUntil : { 0, swapAt - 1600 })
+    {
+        SCOPED_TRACE ("sound until " + juce::String (soundUntil));
+        auto input = noise (12032, 7u, 0.5f);
+        std::fill (input.begin() + soundUntil, input.begin() + swapAt, 0.0f);
+
+        PartitionedConvolution convolution;
+        convolution.setImpulseResponse (makeResponse (first, rate));
+        convolution.prepare (rate, block);
+        std::vector<float> output (input.size());
+
+        for (int start = 0; start < (int) input.size(); start += block)
+        {
+            if (start == swapAt)
+                convolution.loadImpulseResponse (makeResponse (second, rate));
+
+            convolution.process (input.data() + start, output.data() + start, block);
+        }
+
+        const auto before = directConvolution (input, first), after = directConvolution (input, second);
+        const auto peak = peakOf (after);
+
+        for (int n = swapAt; n < (int) input.size(); ++n)
+        {
+            const auto oldWeight = n - swapAt < fade ? (double) (fade - 1 - (n - swapAt)) / fade : 0.0;
+            ASSERT_NEAR (output[(size_t) n], after[(size_t) n] * (1.0 - oldWeight) + before[(size_t) n] * oldWeight, 1.0e-4 * peak) << n;
         }
     }
 }

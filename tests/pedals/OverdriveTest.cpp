@@ -238,6 +238,35 @@ TEST (Overdrive, ToneBlendsTheShelfAgainstTheHighCut)
     EXPECT_LT (half, levelAt (6000.0, 1.0f));
 }
 
+// A knob stepped while a sine plays: 50 ms later the pedal sounds as it does with the knob at its
+// new value all along (a new drive cross-fades from the old, tone and level glide).
+TEST (Overdrive, AKnobStepReachesItsValueWithin50Ms)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 256;
+    const auto input = sine (220.0, 0.5, rate, (size_t) rate / 2);
+    const auto at = (size_t) (rate * 0.2) / block * block;
+
+    for (const auto knob : { &Overdrive::drive, &Overdrive::tone, &Overdrive::level })
+        for (const auto [from, to] : { std::pair { 1.0f, 0.0f }, std::pair { 0.0f, 1.0f }, std::pair { 0.3f, 0.8f } })
+        {
+            SCOPED_TRACE (juce::String (from) + " to " + juce::String (to));
+            Overdrive stepped (rate, block), standing (rate, block);
+            stepped.*knob = from;
+            standing.*knob = to;
+
+            const auto before = stepped.run ({ input.begin(), input.begin() + (long) at }, block);
+            stepped.*knob = to;
+            const auto after = stepped.run ({ input.begin() + (long) at, input.end() }, block);
+            const auto whole = standing.run (input, block);
+
+            EXPECT_NE (after[0], whole[at]);
+
+            for (auto n = (size_t) (rate * 0.05); n < after.size(); ++n)
+                ASSERT_NEAR (after[n], whole[at + n], 1.0e-6f) << "at " << (double) n / rate * 1000.0 << " ms";
+        }
+}
+
 TEST (Overdrive, VectorClippersGiveThePlainOnesSamples)
 {
     // Hot DIs at drive 0, 0.5 and 1: the clippers' vector form against the one-by-one form (the

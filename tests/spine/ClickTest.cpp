@@ -6,10 +6,14 @@
 
 #include "SignalMeasure.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace
@@ -55,7 +59,8 @@ namespace
         }
 
         // Plays until the stages settle and the sound is steady, then the change, then enough
-        // after it to measure: the click in dB over the steady sound.
+        // after it to measure: the click in dB over the steady sound, at the change and where
+        // the stages finished changing (a new response cross-fades in once it is loaded and primed).
         double clickOf (const std::function<void()>& change, double after = 0.0)
         {
             for (int i = 0; i < 400 && ! processor.haveStagesSettled(); ++i)
@@ -64,11 +69,34 @@ namespace
             play (1.0);
             const auto at = (int) recorded.size();
             change();
+
+            // The stages' settling is seen a block late: the fade ended in the block before. In
+            // real time the blocks come at the device's pace meanwhile, so that a response the
+            // loader thread reads lands while the sound is recorded.
+            const auto blockSeconds = (double) blockSize / rate;
+            play (blockSeconds);
+
+            for (int i = 0; i < 1200 && ! processor.haveStagesSettled(); ++i)
+            {
+                if (! processor.isNonRealtime())
+                    std::this_thread::sleep_for (std::chrono::duration<double> (blockSeconds));
+
+                play (blockSeconds);
+            }
+
+            const auto settled = (int) recorded.size() - blockSize;
             play (0.7 + after);
 
             juce::AudioBuffer<float> signal (1, (int) recorded.size());
             signal.copyFrom (0, 0, recorded.data(), (int) recorded.size());
-            return SignalMeasure::clickDecibels (signal, at + (int) std::lround (after * rate), rate, blockSize);
+            const auto fadeStart = settled - (int) std::lround (0.05 * rate);
+
+            auto click = SignalMeasure::clickDecibels (signal, at + (int) std::lround (after * rate), rate, blockSize);
+
+            if (fadeStart > at + blockSize)
+                click = juce::jmax (click, SignalMeasure::clickDecibels (signal, fadeStart, rate, blockSize));
+
+            return click;
         }
 
         TorvoAudioProcessor processor;
@@ -82,14 +110,6 @@ namespace
         float from, to;
         std::vector<const char*> on;   // switches that put the knob in the path
     };
-
-    // The overdrive's drive sweeps its clipper through drives that sound brighter than either
-    // end of the step (its low-pass closes as it drives harder): the sweep itself, not a click,
-    // reaches just over the usual bound.
-    double allowedFor (const Step& step)
-    {
-        return juce::String (step.id) == "effects_od_drive" ? 3.5 : allowedDb;
-    }
 
     void expectStepsAreClean (const std::vector<Step>& steps)
     {
@@ -106,7 +126,7 @@ namespace
                 player.set (id, 1.0f);
 
             player.set (step.id, step.from);
-            EXPECT_LE (player.clickOf ([&] { player.set (step.id, step.to); }), allowedFor (step));
+            EXPECT_LE (player.clickOf ([&] { player.set (step.id, step.to); }), allowedDb);
         }
     }
 }
@@ -203,6 +223,90 @@ TEST (Clicks, APresetChangeDoesNotClick)
     }
 }
 
+namespace
+{
+    // A user's cabinet file as a guitarist makes one: 24 bits at 96000 Hz, a bright decaying
+    // response unlike the factory ones, in the Music folder of the (temporary) home folder.
+    juce::File writeUserCabinet (double seconds)
+    {
+        constexpr double fileRate = 96000.0;
+        const auto length = (int) (seconds * fileRate);
+        juce::AudioBuffer<float> response (1, length);
+        juce::Random random (42);
+        auto low = 0.0f;
+
+        for (int i = 0; i < length; ++i)
+        {
+            low += 0.3f * ((random.nextFloat() - 0.5f) - low);
+            response.setSample (0, i, low * std::exp (-(float) i / (float) (0.04 * fileRate)));
+        }
+
+        const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Music/IRs/user cab.wav");
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), fileRate, 1, 24, {}, 0));
+
+        if (writer != nullptr)
+            writer->writeFromAudioSampleBuffer (response, 0, length);
+
+        return file;
+    }
+
+    // The user's file chosen as the editor's cabinet control chooses it, or a factory cabinet (the
+    // second edition: its own) back: the second edition's switch writes "cabSim_type" and the
+    // model's file and hands the model on again; the first edition's menu sets the selection.
+    void chooseCabinet (SinePlayer& player, const juce::File& userFile, bool user)
+    {
+        auto& processor = player.processor;
+        auto& selection = processor.getAmpCollection();
+
+        if (player.has ("cabSim_type"))
+        {
+            const auto settings = processor.getCurrentSoundSettings();
+            settings->cabIr.overridingIrFileName = user ? userFile.getFullPathName() : juce::String();
+            player.set ("cabSim_type", user ? 1.0f : 0.0f);
+            processor.soundSettingsChanged (true);
+            return;
+        }
+
+        if (user)
+        {
+            selection.customIrFilename = userFile.getFullPathName();
+            selection.customIrInUse = true;
+        }
+        else
+        {
+            selection.selectedFactoryIr = 1;
+            selection.customIrInUse = false;
+        }
+
+        selection.cabIrOn = true;
+        processor.updateCabIr();
+    }
+}
+
+// A long file too: its new response is primed over many blocks before it fades in.
+TEST (Clicks, TheUsersCabinetFileComesInAndGoesWithoutAClick)
+{
+    for (const auto seconds : { 1.0, 5.0 })
+    {
+        const auto userFile = writeUserCabinet (seconds);
+        ASSERT_TRUE (userFile.existsAsFile());
+
+        for (const bool nonRealtime : { false, true })
+            for (const bool toUser : { true, false })
+            {
+                SCOPED_TRACE (juce::String (seconds) + " s, " + (toUser ? "to the user's file" : "back from it")
+                              + (nonRealtime ? " offline" : " in real time"));
+                SinePlayer player (nonRealtime);
+                chooseCabinet (player, userFile, ! toUser);
+                EXPECT_LE (player.clickOf ([&] { chooseCabinet (player, userFile, toUser); }), allowedDb);
+            }
+    }
+}
+
 // Rendered offline, so that the new model's responses are in place during the mute.
 TEST (Clicks, AnAmpChangeFadesBackIn)
 {
@@ -246,3 +350,4 @@ TEST (Clicks, AKnobReachesItsNewValueWithin50Ms)
     for (auto n = from; n < stepped.recorded.size(); ++n)
         ASSERT_EQ (stepped.recorded[n], standing.recorded[n]) << "at " << (double) (n - at) / rate * 1000.0 << " ms";
 }
+
