@@ -21,7 +21,9 @@ namespace graphtest
     }
 
     TempFolder::TempFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("torvo-graph-test", {}))
+        // A name of its own: tests run as parallel processes, and another's folder is deleted
+        // when that test ends.
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("torvo-graph-test-" + juce::Uuid().toString()))
     {
         folder.createDirectory();
     }
