@@ -333,6 +333,14 @@ __attribute__ ((target ("avx"))) void TubeAmp::runChainFourLanes (double* sample
 {
     runChainIn<Stages, true> (samples, count, filterInput, feed);
 }
+
+// This file is compiled without contraction into fused multiply-adds (CMakeLists.txt), which
+// AVX-512 would otherwise allow.
+template <int Stages, typename FilterInput, typename Feed>
+__attribute__ ((target ("avx512f,avx512vl"))) void TubeAmp::runChainFourLanesAvx512 (double* samples, int count, FilterInput&& filterInput, Feed& feed) noexcept
+{
+    runChainIn<Stages, true> (samples, count, filterInput, feed);
+}
 #endif
 
 template <int Stages, typename FilterInput, typename Feed>
@@ -341,7 +349,11 @@ void TubeAmp::runChain (double* samples, int count, FilterInput&& filterInput, F
    #if TORVO_AVX_DISPATCH
     if (fourLanes)
     {
-        runChainFourLanes<Stages> (samples, count, filterInput, feed);
+        if (fourLanesInAvx512)
+            runChainFourLanesAvx512<Stages> (samples, count, filterInput, feed);
+        else
+            runChainFourLanes<Stages> (samples, count, filterInput, feed);
+
         return;
     }
    #endif
