@@ -41,8 +41,15 @@ namespace TorvoSimd
         __builtin_cpu_init();
         return __builtin_cpu_supports ("avx2") != 0 && __builtin_cpu_supports ("fma") != 0;
     }();
+    // AVX-512 with its 256-bit forms (32 vector registers for AVX's operations).
+    inline const bool hasAvx512 = []
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx512f") != 0 && __builtin_cpu_supports ("avx512vl") != 0;
+    }();
 #else
     inline constexpr bool hasAvx = false;
     inline constexpr bool hasAvx2Fma = false;
+    inline constexpr bool hasAvx512 = false;
 #endif
 }

@@ -8,9 +8,10 @@
 #include <cstring>
 
 // Four doubles side by side, in the compiler's vector type: one AVX register inside a function
-// compiled for AVX, two SSE2 registers elsewhere. Every lane rounds exactly as the same scalar
-// operation would (no fused multiply-add: the AVX target has none), so four recursions can share
-// one instruction stream. The same operations as DoublePair, for four lanes.
+// compiled for AVX or AVX-512, two SSE2 registers elsewhere. Every lane rounds exactly as the
+// same scalar operation would (no fused multiply-add: the AVX target has none, and code compiled
+// for AVX-512 must keep contraction off), so four recursions can share one instruction stream.
+// The same operations as DoublePair, for four lanes.
 struct DoubleQuad
 {
     static constexpr int width = 4;

@@ -124,19 +124,22 @@ __attribute__ ((always_inline)) inline void TubeAmp::runChainIn (double* samples
     // stage k sample j - k D and the power section sample j - Stages D. Every stage still sees its
     // samples in order, so the result is that of running each sample through the whole chain;
     // but the stages' recursions in one step are independent, so they overlap and two (or four)
-    // of them share the instructions of one. What a stage hands on waits in `fresh` (handed on
-    // one step ago) and `older` (two steps ago), not in the block, whose samples are read once and
-    // written once. With four lanes D is 2 and the presence filter runs one step before the power
-    // section, so that nothing a lane hands on is needed in the very next step: only each
-    // stage's own recursion links one step to the next.
-    constexpr int handOff = FourLanes ? 2 : 1;
+    // of them share the instructions of one. What a stage hands on waits in `handed` (handed[k]:
+    // handed on k + 1 steps ago), not in the block, whose samples are read once and written once.
+    // With four lanes the lanes share one vector, so a stage's output feeds the next stage's
+    // lane D steps later: D is 3, which leaves room for a stage's whole path (lookup, coupling,
+    // and the input filter or the presence filter between stages) within the steps between, and
+    // the presence filter runs one step before the power section.
+    constexpr int handOff = FourLanes ? 3 : 1;
     constexpr int powerLag = Stages * handOff;
     constexpr int depth = powerLag + 1;
     // Slot k (1 .. Stages - 1): the input of preamp stage k; slot Stages: the last preamp stage's
     // output; slot Stages + 1: the power section's input (four lanes).
     constexpr size_t powerSlot = (size_t) Stages + 1;
-    std::array<double, Stages + 2> fresh {}, older {};
-    const auto& handedIn = handOff == 1 ? fresh : older;
+    std::array<std::array<double, Stages + 2>, handOff> handed {};
+    auto& fresh = handed[0];
+    const auto& handedIn = handed[handOff - 1];
+    const auto& lastPreampOut = handed[handOff >= 2 ? handOff - 2 : 0];
 
     auto inRange = [count] (int m) { return m >= 0 && m < count; };
 
@@ -146,7 +149,7 @@ __attribute__ ((always_inline)) inline void TubeAmp::runChainIn (double* samples
         if (decltype (guarded)::value && ! inRange (m))
             return 0.0;
 
-        double v = fresh[(size_t) Stages] * 0.5;
+        double v = lastPreampOut[(size_t) Stages] * 0.5;
 
         if (toneStackRuns)
             v = toneStack.process (v);
@@ -189,7 +192,7 @@ __attribute__ ((always_inline)) inline void TubeAmp::runChainIn (double* samples
            #if TORVO_AVX_DISPATCH
             const double p = fresh[powerSlot];
             const bool hasSecond = Stages >= 2;
-            const auto in = DoubleQuad::of (input, hasSecond ? older[1] : 0.0, p + pushBias, pullBias - p);
+            const auto in = DoubleQuad::of (input, hasSecond ? handedIn[1] : 0.0, p + pushBias, pullBias - p);
             DoubleQuad y;
 
             if constexpr (checked)
@@ -243,8 +246,8 @@ __attribute__ ((always_inline)) inline void TubeAmp::runChainIn (double* samples
         if (! checked || inRange (m))
             samples[m] = (push - pull) * outputScale;
 
-        if constexpr (handOff > 1)
-            older = fresh;
+        for (int k = handOff - 1; k > 0; --k)
+            handed[(size_t) k] = handed[(size_t) k - 1];
 
         fresh = produced;
     };
@@ -330,6 +333,14 @@ __attribute__ ((target ("avx"))) void TubeAmp::runChainFourLanes (double* sample
 {
     runChainIn<Stages, true> (samples, count, filterInput, feed);
 }
+
+// This file is compiled without contraction into fused multiply-adds (CMakeLists.txt), which
+// AVX-512 would otherwise allow.
+template <int Stages, typename FilterInput, typename Feed>
+__attribute__ ((target ("avx512f,avx512vl"))) void TubeAmp::runChainFourLanesAvx512 (double* samples, int count, FilterInput&& filterInput, Feed& feed) noexcept
+{
+    runChainIn<Stages, true> (samples, count, filterInput, feed);
+}
 #endif
 
 template <int Stages, typename FilterInput, typename Feed>
@@ -338,7 +349,11 @@ void TubeAmp::runChain (double* samples, int count, FilterInput&& filterInput, F
    #if TORVO_AVX_DISPATCH
     if (fourLanes)
     {
-        runChainFourLanes<Stages> (samples, count, filterInput, feed);
+        if (fourLanesInAvx512)
+            runChainFourLanesAvx512<Stages> (samples, count, filterInput, feed);
+        else
+            runChainFourLanes<Stages> (samples, count, filterInput, feed);
+
         return;
     }
    #endif

@@ -54,6 +54,9 @@ public:
     // Runs the first two preamp stages and the power sides in one stream of four lanes (where the
     // processor has AVX), else in pairs; both give the same samples.
     bool fourLanes = TorvoSimd::hasAvx;
+    // The four lanes compiled for AVX-512 (its 32 registers hold the chain's states; the same
+    // operations, no fused multiply-adds) where the processor has it, else for AVX.
+    bool fourLanesInAvx512 = TorvoSimd::hasAvx512;
 
 private:
     // The whole block path of a mono block with the anti-alias filters' steps in the chain's loop.
@@ -73,6 +76,8 @@ private:
     void runChainPairs (double* samples, int count, FilterInput&& filterInput, Feed& feed) noexcept;
     template <int Stages, typename FilterInput, typename Feed>
     void runChainFourLanes (double* samples, int count, FilterInput&& filterInput, Feed& feed) noexcept;
+    template <int Stages, typename FilterInput, typename Feed>
+    void runChainFourLanesAvx512 (double* samples, int count, FilterInput&& filterInput, Feed& feed) noexcept;
     template <int Stages, bool FourLanes, typename FilterInput, typename Feed>
     void runChainIn (double* samples, int count, FilterInput&& filterInput, Feed& feed) noexcept;
 

@@ -28,6 +28,33 @@ namespace
 
         return x;
     }
+
+    // The forms of the chain's loop this processor runs: pairs, and four lanes in AVX and in
+    // AVX-512 where it has them.
+    struct LaneForm
+    {
+        const char* name;
+        bool fourLanes, avx512;
+
+        void useIn (TubeAmp& amp) const
+        {
+            amp.fourLanes = fourLanes;
+            amp.fourLanesInAvx512 = avx512;
+        }
+    };
+
+    std::vector<LaneForm> laneForms()
+    {
+        std::vector<LaneForm> forms { { "pairs", false, false } };
+
+        if (TorvoSimd::hasAvx)
+            forms.push_back ({ "four lanes", true, false });
+
+        if (TorvoSimd::hasAvx512)
+            forms.push_back ({ "four lanes in AVX-512", true, true });
+
+        return forms;
+    }
 }
 
 TEST (HornetAudioProcessor, FactorBelowOneMeansOneAndEveryFactorRedesignsAndUpdates)
@@ -101,18 +128,18 @@ TEST (TubeAmp, OversampledRunGivesWhatTheFiltersAndTheChainGiveOneAfterTheOther)
     const Case cases[] { { 4, 1.0, 0 }, { 2, 1.0, 1 }, { 4, 1.0, 2 }, { 11, 1.0, 0 }, { 4, 0.5, 0 } };
 
     for (const auto& c : cases)
-    for (const bool fourLanes : { false, TorvoSimd::hasAvx })
+    for (const auto& form : laneForms())
     for (int stages = 1; stages <= TubeAmp::maxPreampStages; ++stages)
         for (const int block : { 1, 2, 3, 7, 64, 300 })
         {
             SCOPED_TRACE ("factor " + std::to_string (c.factor) + ", mix " + std::to_string (c.mix)
                           + ", input kind " + std::to_string (c.inputKind) + ", stages " + std::to_string (stages)
-                          + ", block " + std::to_string (block) + (fourLanes ? ", four lanes" : ", pairs"));
+                          + ", block " + std::to_string (block) + ", " + form.name);
 
             auto makeAmp = [&]
             {
                 auto amp = std::make_unique<TubeAmp>();
-                amp->fourLanes = fourLanes;
+                form.useIn (*amp);
                 amp->setSampleRate (48000);
                 amp->setOversamplingFactor (c.factor);
                 amp->setNumChannels (1);
@@ -198,18 +225,18 @@ TEST (TubeAmp, RateDependentValuesFollowTheOversampledRate)
 
 // The chain runs its stages pipelined, two or four at a time; each sample must still come out
 // as the stages run one after the other give it, at every stage count, in pairs and (where the
-// processor has AVX) in four lanes, and in blocks shorter than the pipeline, and a stage beyond
+// processor has AVX or AVX-512) in four lanes, and in blocks shorter than the pipeline, and a stage beyond
 // the count must stay untouched.
 TEST (TubeAmp, EveryStageCountGivesWhatTheStagesRunOneSampleAtATimeGive)
 {
-    for (const bool fourLanes : { false, TorvoSimd::hasAvx })
+    for (const auto& form : laneForms())
     for (int stages = 1; stages <= TubeAmp::maxPreampStages; ++stages)
         for (const int block : { 1, 2, 5, 67 })
         {
             SCOPED_TRACE ("stages " + std::to_string (stages) + ", block " + std::to_string (block)
-                          + (fourLanes ? ", four lanes" : ", pairs"));
+                          + ", " + form.name);
             TubeAmp amp;
-            amp.fourLanes = fourLanes;
+            form.useIn (amp);
             amp.setSampleRate (48000);
             amp.setOversamplingFactor (4);
             amp.preampStageCount = stages;
