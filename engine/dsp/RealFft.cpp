@@ -278,62 +278,110 @@ namespace
     }
 #endif
 
+#if TORVO_VECTOR_TYPES
+    // The real-input passes' runs of slots, a vector of lanes at a time from slot p for as long as
+    // a whole vector fits in [block, 3 block / 2); the slot after the last one done is returned.
+    // The same operations as the passes' plain loops, lane for lane, in four lanes (SSE2) or, in
+    // the AVX functions below, eight (no fused multiply-adds there: the same bits).
+    template <typename Lanes>
+    __attribute__ ((always_inline)) inline void reverse (Lanes& v) noexcept
+    {
+        if constexpr (sizeof (Lanes) == 8 * sizeof (float))
+            v = __builtin_shufflevector (v, v, 7, 6, 5, 4, 3, 2, 1, 0);
+        else
+            v = __builtin_shufflevector (v, v, 3, 2, 1, 0);
+    }
+
+    // Slots p .. p + width - 1 (k), their mirrors q + width - 1 down to q (m) and the twiddles at p.
+    template <typename Lanes>
+    struct MirroredSlots
+    {
+        Lanes kr, ki, mr, mi, c, s;
+
+        __attribute__ ((always_inline)) static MirroredSlots load (const float* re, const float* im, const float* twRe,
+                                                                   const float* twIm, int p, int q) noexcept
+        {
+            MirroredSlots v;
+            loadLanes (v.kr, re + p);
+            loadLanes (v.ki, im + p);
+            loadLanes (v.mr, re + q);
+            loadLanes (v.mi, im + q);
+            loadLanes (v.c, twRe + p);
+            loadLanes (v.s, twIm + p);
+            reverse (v.mr);
+            reverse (v.mi);
+            return v;
+        }
+    };
+
+    template <typename Lanes>
+    __attribute__ ((always_inline)) inline int realForwardRun (float* re, float* im, const float* twRe, const float* twIm,
+                                                               int block, int p) noexcept
+    {
+        constexpr int width = (int) (sizeof (Lanes) / sizeof (float));
+        const auto mirror = 3 * block - 1;
+
+        for (; p + width <= block + block / 2; p += width)
+        {
+            const auto q = mirror - p - (width - 1);
+            const auto [kr, ki, mr, mi, c, s] = MirroredSlots<Lanes>::load (re, im, twRe, twIm, p, q);
+
+            const Lanes er = 0.5f * (kr + mr), ei = 0.5f * (ki - mi);
+            const Lanes orr = 0.5f * (ki + mi), oi = 0.5f * (mr - kr);
+            const Lanes tr = orr * c - oi * s, ti = orr * s + oi * c;
+            Lanes xr = er - tr, xi = ti - ei;
+            reverse (xr);
+            reverse (xi);
+
+            storeLanes (re + p, Lanes (er + tr));
+            storeLanes (im + p, Lanes (ei + ti));
+            storeLanes (re + q, xr);
+            storeLanes (im + q, xi);
+        }
+
+        return p;
+    }
+
+    template <typename Lanes>
+    __attribute__ ((always_inline)) inline int realInverseRun (const float* re, const float* im, float* zr, float* zi,
+                                                               const float* twRe, const float* twIm, int block, int p) noexcept
+    {
+        constexpr int width = (int) (sizeof (Lanes) / sizeof (float));
+        const auto mirror = 3 * block - 1;
+
+        for (; p + width <= block + block / 2; p += width)
+        {
+            const auto q = mirror - p - (width - 1);
+            const auto [kr, ki, mr, mi, c, s] = MirroredSlots<Lanes>::load (re, im, twRe, twIm, p, q);
+
+            const Lanes er = kr + mr, ei = ki - mi;
+            const Lanes tr = kr - mr, ti = ki + mi;
+            const Lanes orr = tr * c + ti * s, oi = ti * c - tr * s;
+            Lanes yr = er + oi, yi = orr - ei;
+            reverse (yr);
+            reverse (yi);
+
+            storeLanes (zr + p, Lanes (er - oi));
+            storeLanes (zi + p, Lanes (ei + orr));
+            storeLanes (zr + q, yr);
+            storeLanes (zi + q, yi);
+        }
+
+        return p;
+    }
+#endif
+
 #if TORVO_AVX_DISPATCH
-    // The real-input passes' runs of slots eight at a time, for runs of a multiple of 8: the
-    // operations of their SSE2 loops lane for lane (no fused multiply-adds: the same bits).
-    __attribute__ ((target ("avx"))) inline __m256 reversedLanes (__m256 v) noexcept
+    __attribute__ ((target ("avx"))) int realForwardRunAvx (float* re, float* im, const float* twRe, const float* twIm,
+                                                            int block, int p) noexcept
     {
-        const auto inHalves = _mm256_permute_ps (v, _MM_SHUFFLE (0, 1, 2, 3));
-        return _mm256_permute2f128_ps (inHalves, inHalves, 1);
+        return realForwardRun<Lanes8> (re, im, twRe, twIm, block, p);
     }
 
-    __attribute__ ((target ("avx"))) void realForwardRunAvx (float* re, float* im, const float* twRe, const float* twIm,
-                                                             int block) noexcept
+    __attribute__ ((target ("avx"))) int realInverseRunAvx (const float* re, const float* im, float* zr, float* zi,
+                                                            const float* twRe, const float* twIm, int block, int p) noexcept
     {
-        const auto mirror = 3 * block - 1;
-        const auto half8 = _mm256_set1_ps (0.5f);
-
-        for (int p = block; p < block + block / 2; p += 8)
-        {
-            const auto q = mirror - p - 7;
-            const auto kr = _mm256_loadu_ps (re + p), ki = _mm256_loadu_ps (im + p);
-            const auto mr = reversedLanes (_mm256_loadu_ps (re + q)), mi = reversedLanes (_mm256_loadu_ps (im + q));
-
-            const auto er = _mm256_mul_ps (half8, _mm256_add_ps (kr, mr)), ei = _mm256_mul_ps (half8, _mm256_sub_ps (ki, mi));
-            const auto orr = _mm256_mul_ps (half8, _mm256_add_ps (ki, mi)), oi = _mm256_mul_ps (half8, _mm256_sub_ps (mr, kr));
-            const auto c = _mm256_loadu_ps (twRe + p), sn = _mm256_loadu_ps (twIm + p);
-            const auto tr = _mm256_sub_ps (_mm256_mul_ps (orr, c), _mm256_mul_ps (oi, sn));
-            const auto ti = _mm256_add_ps (_mm256_mul_ps (orr, sn), _mm256_mul_ps (oi, c));
-
-            _mm256_storeu_ps (re + p, _mm256_add_ps (er, tr));
-            _mm256_storeu_ps (im + p, _mm256_add_ps (ei, ti));
-            _mm256_storeu_ps (re + q, reversedLanes (_mm256_sub_ps (er, tr)));
-            _mm256_storeu_ps (im + q, reversedLanes (_mm256_sub_ps (ti, ei)));
-        }
-    }
-
-    __attribute__ ((target ("avx"))) void realInverseRunAvx (const float* re, const float* im, float* zr, float* zi,
-                                                             const float* twRe, const float* twIm, int block) noexcept
-    {
-        const auto mirror = 3 * block - 1;
-
-        for (int p = block; p < block + block / 2; p += 8)
-        {
-            const auto q = mirror - p - 7;
-            const auto kr = _mm256_loadu_ps (re + p), ki = _mm256_loadu_ps (im + p);
-            const auto mr = reversedLanes (_mm256_loadu_ps (re + q)), mi = reversedLanes (_mm256_loadu_ps (im + q));
-
-            const auto er = _mm256_add_ps (kr, mr), ei = _mm256_sub_ps (ki, mi);
-            const auto tr = _mm256_sub_ps (kr, mr), ti = _mm256_add_ps (ki, mi);
-            const auto c = _mm256_loadu_ps (twRe + p), sn = _mm256_loadu_ps (twIm + p);
-            const auto orr = _mm256_add_ps (_mm256_mul_ps (tr, c), _mm256_mul_ps (ti, sn));
-            const auto oi = _mm256_sub_ps (_mm256_mul_ps (ti, c), _mm256_mul_ps (tr, sn));
-
-            _mm256_storeu_ps (zr + p, _mm256_sub_ps (er, oi));
-            _mm256_storeu_ps (zi + p, _mm256_add_ps (ei, orr));
-            _mm256_storeu_ps (zr + q, reversedLanes (_mm256_add_ps (er, oi)));
-            _mm256_storeu_ps (zi + q, reversedLanes (_mm256_sub_ps (orr, ei)));
-        }
+        return realInverseRun<Lanes8> (re, im, zr, zi, twRe, twIm, block, p);
     }
 #endif
 
@@ -827,34 +875,10 @@ void RealFft::realForwardPass (float* re, float* im) const noexcept
 
 #if TORVO_AVX_DISPATCH
         if (TorvoSimd::hasAvx && block >= 16)
-        {
-            realForwardRunAvx (re, im, twRe, twIm, block);
-            continue;
-        }
+            p = realForwardRunAvx (re, im, twRe, twIm, block, p);
 #endif
-
-#if TORVO_SSE2
-        const auto half4 = _mm_set1_ps (0.5f);
-
-        for (; p + 4 <= block + block / 2; p += 4)
-        {
-            const auto q = mirror - p - 3;
-            const auto kr = _mm_loadu_ps (re + p), ki = _mm_loadu_ps (im + p);
-            const auto mr = _mm_shuffle_ps (_mm_loadu_ps (re + q), _mm_loadu_ps (re + q), _MM_SHUFFLE (0, 1, 2, 3));
-            const auto mi = _mm_shuffle_ps (_mm_loadu_ps (im + q), _mm_loadu_ps (im + q), _MM_SHUFFLE (0, 1, 2, 3));
-
-            const auto er = _mm_mul_ps (half4, _mm_add_ps (kr, mr)), ei = _mm_mul_ps (half4, _mm_sub_ps (ki, mi));
-            const auto orr = _mm_mul_ps (half4, _mm_add_ps (ki, mi)), oi = _mm_mul_ps (half4, _mm_sub_ps (mr, kr));
-            const auto c = _mm_loadu_ps (twRe + p), s = _mm_loadu_ps (twIm + p);
-            const auto tr = _mm_sub_ps (_mm_mul_ps (orr, c), _mm_mul_ps (oi, s));
-            const auto ti = _mm_add_ps (_mm_mul_ps (orr, s), _mm_mul_ps (oi, c));
-
-            _mm_storeu_ps (re + p, _mm_add_ps (er, tr));
-            _mm_storeu_ps (im + p, _mm_add_ps (ei, ti));
-            const auto xr = _mm_sub_ps (er, tr), xi = _mm_sub_ps (ti, ei);
-            _mm_storeu_ps (re + q, _mm_shuffle_ps (xr, xr, _MM_SHUFFLE (0, 1, 2, 3)));
-            _mm_storeu_ps (im + q, _mm_shuffle_ps (xi, xi, _MM_SHUFFLE (0, 1, 2, 3)));
-        }
+#if TORVO_VECTOR_TYPES
+        p = realForwardRun<Lanes4> (re, im, twRe, twIm, block, p);
 #endif
 
         for (; p < block + block / 2; ++p)
@@ -891,32 +915,10 @@ void RealFft::realInversePass (const float* re, const float* im, float* zr, floa
 
 #if TORVO_AVX_DISPATCH
         if (TorvoSimd::hasAvx && block >= 16)
-        {
-            realInverseRunAvx (re, im, zr, zi, twRe, twIm, block);
-            continue;
-        }
+            p = realInverseRunAvx (re, im, zr, zi, twRe, twIm, block, p);
 #endif
-
-#if TORVO_SSE2
-        for (; p + 4 <= block + block / 2; p += 4)
-        {
-            const auto q = mirror - p - 3;
-            const auto kr = _mm_loadu_ps (re + p), ki = _mm_loadu_ps (im + p);
-            const auto mr = _mm_shuffle_ps (_mm_loadu_ps (re + q), _mm_loadu_ps (re + q), _MM_SHUFFLE (0, 1, 2, 3));
-            const auto mi = _mm_shuffle_ps (_mm_loadu_ps (im + q), _mm_loadu_ps (im + q), _MM_SHUFFLE (0, 1, 2, 3));
-
-            const auto er = _mm_add_ps (kr, mr), ei = _mm_sub_ps (ki, mi);
-            const auto tr = _mm_sub_ps (kr, mr), ti = _mm_add_ps (ki, mi);
-            const auto c = _mm_loadu_ps (twRe + p), s = _mm_loadu_ps (twIm + p);
-            const auto orr = _mm_add_ps (_mm_mul_ps (tr, c), _mm_mul_ps (ti, s));
-            const auto oi = _mm_sub_ps (_mm_mul_ps (ti, c), _mm_mul_ps (tr, s));
-
-            _mm_storeu_ps (zr + p, _mm_sub_ps (er, oi));
-            _mm_storeu_ps (zi + p, _mm_add_ps (ei, orr));
-            const auto yr = _mm_add_ps (er, oi), yi = _mm_sub_ps (orr, ei);
-            _mm_storeu_ps (zr + q, _mm_shuffle_ps (yr, yr, _MM_SHUFFLE (0, 1, 2, 3)));
-            _mm_storeu_ps (zi + q, _mm_shuffle_ps (yi, yi, _MM_SHUFFLE (0, 1, 2, 3)));
-        }
+#if TORVO_VECTOR_TYPES
+        p = realInverseRun<Lanes4> (re, im, zr, zi, twRe, twIm, block, p);
 #endif
 
         for (; p < block + block / 2; ++p)
