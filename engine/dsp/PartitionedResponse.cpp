@@ -11,80 +11,106 @@ namespace
 #if TORVO_VECTOR_TYPES
     using namespace VectorLanes;
 
-    // Two vectors of lanes per step: numSlots is a multiple of 16. Slot 0 holds DC and Nyquist,
-    // whose products are xr hr and xi hi alone: the first step also sums those two in lane 0.
-    template <typename Lanes>
+    // The running sums of Vectors vectors of slots from slot k on.
+    template <typename Lanes, int Vectors>
+    struct SlotSums
+    {
+        static constexpr int width = (int) (sizeof (Lanes) / sizeof (float));
+        Lanes re[Vectors], im[Vectors];
+        Lanes dc, nyquist;   // lane 0: slot 0's two real sums (first step only)
+
+        __attribute__ ((always_inline)) void load (const float* start, int n, int k) noexcept
+        {
+            for (int j = 0; j < Vectors; ++j)
+            {
+                if (start != nullptr)
+                {
+                    loadLanes (re[j], start + k + j * width);
+                    loadLanes (im[j], start + n + k + j * width);
+                }
+                else
+                {
+                    re[j] = Lanes {};
+                    im[j] = Lanes {};
+                }
+            }
+
+            dc = re[0];
+            nyquist = im[0];
+        }
+
+        template <bool slotZero>
+        __attribute__ ((always_inline)) void add (const float* x, const float* h, int n, int k) noexcept
+        {
+            for (int j = 0; j < Vectors; ++j)
+            {
+                Lanes xr, xi, hr, hi;
+                loadLanes (xr, x + k + j * width);
+                loadLanes (xi, x + n + k + j * width);
+                loadLanes (hr, h + k + j * width);
+                loadLanes (hi, h + n + k + j * width);
+                const Lanes rr = xr * hr, ii = xi * hi;
+                re[j] = re[j] + (rr - ii);
+                im[j] = im[j] + (xr * hi + xi * hr);
+
+                if (slotZero && j == 0)
+                {
+                    dc = dc + rr;
+                    nyquist = nyquist + ii;
+                }
+            }
+        }
+
+        // Slot 0's lane is put in before the store: a scalar store after a vector store would
+        // hold up the vector loads that read the sum next.
+        template <bool slotZero>
+        __attribute__ ((always_inline)) void store (float* dest, int n, int k) const noexcept
+        {
+            for (int j = 0; j < Vectors; ++j)
+            {
+                Lanes r = re[j], i = im[j];
+
+                if (slotZero && j == 0)
+                {
+                    r[0] = dc[0];
+                    i[0] = nyquist[0];
+                }
+
+                storeLanes (dest + k + j * width, r);
+                storeLanes (dest + n + k + j * width, i);
+            }
+        }
+    };
+
+    template <typename Lanes, int Vectors, bool slotZero>
+    __attribute__ ((always_inline)) inline void sumSlots (const PartitionedResponse::ProductSum& s, int k) noexcept
+    {
+        const auto n = s.numSlots;
+        SlotSums<Lanes, Vectors> sums;
+        sums.load (s.start, n, k);
+
+        for (int p = 0; p < s.count; ++p)
+            sums.template add<slotZero> (s.x[p], s.h[p], n, k);
+
+        if (s.partial != nullptr)
+            sums.template store<slotZero> (s.partial, n, k);
+
+        sums.template add<slotZero> (s.xLast, s.hLast, n, k);
+        sums.template store<slotZero> (s.dest, n, k);
+    }
+
+    // Vectors vectors of lanes per step: numSlots is a multiple of Vectors x width. Slot 0 holds DC
+    // and Nyquist, whose products are xr hr and xi hi alone: the first step also sums those two in
+    // lane 0. Each slot's sum runs in the same order whatever the width, so every width gives the
+    // same bits.
+    template <typename Lanes, int Vectors = 2>
     __attribute__ ((always_inline)) inline void sumProductsIn (const PartitionedResponse::ProductSum& s) noexcept
     {
-        constexpr int width = (int) (sizeof (Lanes) / sizeof (float));
-        const auto n = s.numSlots;
+        constexpr int perStep = Vectors * SlotSums<Lanes, Vectors>::width;
+        sumSlots<Lanes, Vectors, true> (s, 0);
 
-        const auto step = [&] (int k, auto withSlotZero)
-        {
-            Lanes re[2] {}, im[2] {};
-
-            if (s.start != nullptr)
-                for (int j = 0; j < 2; ++j)
-                {
-                    loadLanes (re[j], s.start + k + j * width);
-                    loadLanes (im[j], s.start + n + k + j * width);
-                }
-
-            auto dc = re[0], nyquist = im[0];
-
-            const auto add = [&] (const float* x, const float* h)
-            {
-                for (int j = 0; j < 2; ++j)
-                {
-                    Lanes xr, xi, hr, hi;
-                    loadLanes (xr, x + k + j * width);
-                    loadLanes (xi, x + n + k + j * width);
-                    loadLanes (hr, h + k + j * width);
-                    loadLanes (hi, h + n + k + j * width);
-                    const auto rr = xr * hr, ii = xi * hi;
-                    re[j] = re[j] + (rr - ii);
-                    im[j] = im[j] + (xr * hi + xi * hr);
-
-                    if constexpr (decltype (withSlotZero)::value)
-                    {
-                        if (j == 0)
-                        {
-                            dc = dc + rr;
-                            nyquist = nyquist + ii;
-                        }
-                    }
-                }
-            };
-
-            const auto store = [&] (float* dest)
-            {
-                for (int j = 0; j < 2; ++j)
-                {
-                    storeLanes (dest + k + j * width, re[j]);
-                    storeLanes (dest + n + k + j * width, im[j]);
-                }
-
-                if constexpr (decltype (withSlotZero)::value)
-                {
-                    dest[0] = dc[0];
-                    dest[n] = nyquist[0];
-                }
-            };
-
-            for (int p = 0; p < s.count; ++p)
-                add (s.x[p], s.h[p]);
-
-            if (s.partial != nullptr)
-                store (s.partial);
-
-            add (s.xLast, s.hLast);
-            store (s.dest);
-        };
-
-        step (0, std::true_type {});
-
-        for (int k = 2 * width; k < n; k += 2 * width)
-            step (k, std::false_type {});
+        for (int k = perStep; k < s.numSlots; k += perStep)
+            sumSlots<Lanes, Vectors, false> (s, k);
     }
 #endif
 
@@ -92,6 +118,16 @@ namespace
     __attribute__ ((target ("avx"))) void sumProductsAvx (const PartitionedResponse::ProductSum& s) noexcept
     {
         sumProductsIn<Lanes8> (s);
+    }
+
+    // Sixteen lanes, two vectors a step where numSlots allows (this file is compiled without
+    // contraction into fused multiply-adds, which AVX-512 would otherwise allow).
+    __attribute__ ((target ("avx512f"))) void sumProductsAvx512 (const PartitionedResponse::ProductSum& s) noexcept
+    {
+        if (s.numSlots % 32 == 0)
+            sumProductsIn<Lanes16> (s);
+        else
+            sumProductsIn<Lanes16, 1> (s);
     }
 #endif
 }
@@ -126,7 +162,7 @@ PartitionedResponse::PartitionedResponse (const float* response, int lengthToUse
     delayLine.assign (spectrumSize * (size_t) numPartitions, 0.0f);
     tail.assign (spectrumSize, 0.0f);
     spectrum.assign (spectrumSize, 0.0f);
-    std::vector<float> time (fftSize, 0.0f);
+    AlignedFloats time (fftSize, 0.0f);
     result.assign (fftSize, 0.0f);
     work.assign (fftSize, 0.0f);
     input.assign ((size_t) partitionSize, 0.0f);
@@ -284,6 +320,12 @@ void PartitionedResponse::sumProducts (const ProductSum& s) noexcept
     jassert (s.numSlots % 16 == 0 && s.xLast != nullptr && s.hLast != nullptr && s.dest != nullptr);
 
 #if TORVO_AVX_DISPATCH
+    if (TorvoSimd::hasAvx512)
+    {
+        sumProductsAvx512 (s);
+        return;
+    }
+
     if (TorvoSimd::hasAvx)
     {
         sumProductsAvx (s);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AlignedAllocator.h"
 #include "PartitionedTail.h"
 #include "RealFft.h"
 
@@ -65,7 +66,7 @@ public:
 
 private:
     void processPiece (const float* in, float* out, int numSamples) noexcept;
-    float* spectrumOf (std::vector<float>& store, int index) noexcept   { return store.data() + (size_t) index * 2 * (size_t) numSlots; }
+    float* spectrumOf (AlignedFloats& store, int index) noexcept   { return store.data() + (size_t) index * 2 * (size_t) numSlots; }
 
     static int headLength (int length, const Layout& layout) noexcept;
 
@@ -73,9 +74,9 @@ private:
     const double sampleRate;
     RealFft fft;
 
-    std::vector<float> partitions;   // numPartitions spectra: numSlots re, then numSlots im
-    std::vector<float> delayLine;    // spectra of the last numPartitions input partitions
-    std::vector<float> tail, spectrum, result, work, input, overlap, tailOutput;
+    AlignedFloats partitions;        // numPartitions spectra: numSlots re, then numSlots im
+    AlignedFloats delayLine;         // spectra of the last numPartitions input partitions
+    AlignedFloats tail, spectrum, result, work, input, overlap, tailOutput;
     std::vector<const float*> olderInputs, olderPartitions;   // partitions 1 on, for the sum
     std::vector<std::unique_ptr<PartitionedTail>> tails;
     std::uint64_t sourceId = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AlignedAllocator.h"
 #include "RealFft.h"
 
 #include <vector>
@@ -27,15 +28,15 @@ public:
 
 private:
     void runStep (int step) noexcept;
-    float* spectrumOf (std::vector<float>& store, int index) noexcept   { return store.data() + (size_t) index * 2 * (size_t) numSlots; }
+    float* spectrumOf (AlignedFloats& store, int index) noexcept   { return store.data() + (size_t) index * 2 * (size_t) numSlots; }
 
     const int partitionSize, numSlots, numPartitions;
     RealFft fft;
     const int transformSteps, numSteps;
 
-    std::vector<float> partitions;     // numPartitions spectra: numSlots re, then numSlots im
-    std::vector<float> delayLine;      // spectra of the last numPartitions frames
-    std::vector<float> sum, filling, complete, result, work, ready, next, overlap;
+    AlignedFloats partitions;          // numPartitions spectra: numSlots re, then numSlots im
+    AlignedFloats delayLine;           // spectra of the last numPartitions frames
+    AlignedFloats sum, filling, complete, result, work, ready, next, overlap;
     std::vector<int> dueAfter;         // cost of the steps up to and including each one
     int position = 0;                  // samples of the current frame so far
     int stepsDone = 0;                 // steps run on the previous frame

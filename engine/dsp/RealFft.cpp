@@ -204,8 +204,10 @@ namespace
     // rest four at a time (a group has a multiple of 4 butterflies). No lambdas here: their calls
     // would not take the AVX target of the caller.
     template <typename Lanes, StageKind kind>
-    __attribute__ ((always_inline)) inline void runStageOf (const Stage& s, int span, int begin, int end) noexcept
+    __attribute__ ((always_inline)) inline void runStageOf (const Stage& stage, int span, int begin, int end) noexcept
     {
+        // A copy the stores cannot reach, so that its pointers stay in registers.
+        const Stage s = stage;
         constexpr int width = (int) (sizeof (Lanes) / sizeof (float));
         constexpr bool pair = kind == StageKind::forwardPair || kind == StageKind::inversePair || kind == StageKind::forwardPairPadded;
         const auto count = pair ? span / 2 : span;
@@ -222,6 +224,19 @@ namespace
                 else if constexpr (kind == StageKind::inversePair) inverseButterflyPair<Lanes> (s, group, span, j);
                 else if constexpr (kind == StageKind::forwardPadded) forwardButterflyPadded<Lanes> (s, group, span, j);
                 else                                               forwardButterflyPairPadded<Lanes> (s, group, span, j);
+            }
+
+            if constexpr (width > 8)
+            {
+                for (; j + 8 <= count; j += 8)
+                {
+                    if constexpr (kind == StageKind::forward)          forwardButterfly<Lanes8> (s, group, span, j);
+                    else if constexpr (kind == StageKind::inverse)     inverseButterfly<Lanes8> (s, group, span, j);
+                    else if constexpr (kind == StageKind::forwardPair) forwardButterflyPair<Lanes8> (s, group, span, j);
+                    else if constexpr (kind == StageKind::inversePair) inverseButterflyPair<Lanes8> (s, group, span, j);
+                    else if constexpr (kind == StageKind::forwardPadded) forwardButterflyPadded<Lanes8> (s, group, span, j);
+                    else                                               forwardButterflyPairPadded<Lanes8> (s, group, span, j);
+                }
             }
 
             for (; j < count; j += 4)
@@ -258,6 +273,10 @@ namespace
         runStageIn<Lanes8> (kind, s, span, begin, end);
     }
 
+    __attribute__ ((target ("avx512f,fma"))) void runStageAvx512 (StageKind kind, const Stage& s, int span, int begin, int end) noexcept
+    {
+        runStageIn<Lanes16> (kind, s, span, begin, end);
+    }
 #endif
 
 #if TORVO_VECTOR_TYPES
@@ -267,6 +286,12 @@ namespace
     {
        #if TORVO_AVX_DISPATCH
         // Short stages gain less than the call costs.
+        if (TorvoSimd::hasAvx512 && end - begin >= avx2Points)
+        {
+            runStageAvx512 (kind, s, span, begin, end);
+            return;
+        }
+
         if (TorvoSimd::hasAvx2Fma && end - begin >= avx2Points)
         {
             runStageAvx2 (kind, s, span, begin, end);
@@ -383,6 +408,258 @@ namespace
     {
         return realInverseRun<Lanes8> (re, im, zr, zi, twRe, twIm, block, p);
     }
+#endif
+
+#if TORVO_AVX_DISPATCH
+    // The last four radix-2 decimation-in-frequency stages (spans 8, 4, 2, 1) of each group of
+    // 16 points, and the first four decimation-in-time stages of the inverse, in registers: the
+    // same butterflies at the same places as the stages one by one, so the points come out in
+    // the same order. A butterfly of span S pairs point p with p + S; for the stage of span 2^s,
+    // re[s - 1] and im[s - 1] give each of the 16 points its factor: 1 at a butterfly's upper
+    // point, the butterfly's twiddle at its lower one (spans 2, 4 and 8; span 1 has none).
+    struct GroupTwiddles
+    {
+        alignas (64) float re[3][16];
+        alignas (64) float im[3][16];
+    };
+
+    // Sixteen lanes: a group's real parts in one register, its imaginary parts in another.
+    __attribute__ ((target ("avx512f"))) void forwardGroupsAvx512 (float* re, float* im, int begin, int end,
+                                                                   const GroupTwiddles& w, bool upperHalfZero) noexcept
+    {
+        const __m512i lanes = _mm512_set_epi32 (15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+        __m512i partner[4];
+        __mmask16 lower[4];
+        __m512 wr[3], wi[3];
+
+        for (int s = 0; s < 4; ++s)
+        {
+            const __m512i bit = _mm512_set1_epi32 (1 << s);
+            partner[s] = _mm512_xor_si512 (lanes, bit);
+            lower[s] = _mm512_test_epi32_mask (lanes, bit);
+
+            if (s < 3)
+            {
+                wr[s] = _mm512_load_ps (w.re[s]);
+                wi[s] = _mm512_load_ps (w.im[s]);
+            }
+        }
+
+        const __mmask16 firstHalf = 0x00ff;
+
+        for (int group = begin; group < end; group += 16)
+        {
+            __m512 r = upperHalfZero ? _mm512_maskz_loadu_ps (firstHalf, re + group) : _mm512_loadu_ps (re + group);
+            __m512 i = upperHalfZero ? _mm512_maskz_loadu_ps (firstHalf, im + group) : _mm512_loadu_ps (im + group);
+
+            for (int s = 3; s >= 0; --s)
+            {
+                // The upper point of a butterfly gets a + b, the lower one a - b (a the upper).
+                const __m512 pr = _mm512_permutexvar_ps (partner[s], r), pi = _mm512_permutexvar_ps (partner[s], i);
+                const __m512 tr = _mm512_mask_sub_ps (_mm512_add_ps (r, pr), lower[s], pr, r);
+                const __m512 ti = _mm512_mask_sub_ps (_mm512_add_ps (i, pi), lower[s], pi, i);
+
+                if (s == 0)
+                {
+                    r = tr;
+                    i = ti;
+                }
+                else
+                {
+                    r = _mm512_fmsub_ps (tr, wr[s - 1], _mm512_mul_ps (ti, wi[s - 1]));
+                    i = _mm512_fmadd_ps (tr, wi[s - 1], _mm512_mul_ps (ti, wr[s - 1]));
+                }
+            }
+
+            _mm512_storeu_ps (re + group, r);
+            _mm512_storeu_ps (im + group, i);
+        }
+    }
+
+    __attribute__ ((target ("avx512f"))) void inverseGroupsAvx512 (float* re, float* im, int begin, int end,
+                                                                   const GroupTwiddles& w) noexcept
+    {
+        const __m512i lanes = _mm512_set_epi32 (15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+        __m512i partner[4];
+        __mmask16 lower[4];
+        __m512 wr[3], wi[3];
+
+        for (int s = 0; s < 4; ++s)
+        {
+            const __m512i bit = _mm512_set1_epi32 (1 << s);
+            partner[s] = _mm512_xor_si512 (lanes, bit);
+            lower[s] = _mm512_test_epi32_mask (lanes, bit);
+
+            if (s < 3)
+            {
+                wr[s] = _mm512_load_ps (w.re[s]);
+                wi[s] = _mm512_load_ps (w.im[s]);
+            }
+        }
+
+        for (int group = begin; group < end; group += 16)
+        {
+            __m512 r = _mm512_loadu_ps (re + group);
+            __m512 i = _mm512_loadu_ps (im + group);
+
+            for (int s = 0; s < 4; ++s)
+            {
+                // The lower point times the conjugate twiddle, then a + v at the upper point and
+                // a - v at the lower one.
+                if (s > 0)
+                {
+                    const __m512 vr = _mm512_fmadd_ps (r, wr[s - 1], _mm512_mul_ps (i, wi[s - 1]));
+                    const __m512 vi = _mm512_fmsub_ps (i, wr[s - 1], _mm512_mul_ps (r, wi[s - 1]));
+                    r = vr;
+                    i = vi;
+                }
+
+                const __m512 pr = _mm512_permutexvar_ps (partner[s], r), pi = _mm512_permutexvar_ps (partner[s], i);
+                r = _mm512_mask_sub_ps (_mm512_add_ps (r, pr), lower[s], pr, r);
+                i = _mm512_mask_sub_ps (_mm512_add_ps (i, pi), lower[s], pi, i);
+            }
+
+            _mm512_storeu_ps (re + group, r);
+            _mm512_storeu_ps (im + group, i);
+        }
+    }
+
+    // Eight lanes: a group in two pairs of registers, the span of 8 between them, the spans 4, 2
+    // and 1 within each (the partner of lane k is lane k ^ span); half: 0 or 8, the points held.
+    __attribute__ ((target ("avx2,fma"))) inline void forwardInLanesAvx2 (__m256& r, __m256& i, int s, const GroupTwiddles& w, int half) noexcept
+    {
+        const __m256i lanes = _mm256_set_epi32 (7, 6, 5, 4, 3, 2, 1, 0);
+        const __m256i bit = _mm256_set1_epi32 (1 << s);
+        const __m256i partner = _mm256_xor_si256 (lanes, bit);
+        const __m256 lower = _mm256_castsi256_ps (_mm256_cmpeq_epi32 (_mm256_and_si256 (lanes, bit), bit));
+        const __m256 pr = _mm256_permutevar8x32_ps (r, partner), pi = _mm256_permutevar8x32_ps (i, partner);
+        const __m256 tr = _mm256_blendv_ps (_mm256_add_ps (r, pr), _mm256_sub_ps (pr, r), lower);
+        const __m256 ti = _mm256_blendv_ps (_mm256_add_ps (i, pi), _mm256_sub_ps (pi, i), lower);
+
+        if (s == 0)
+        {
+            r = tr;
+            i = ti;
+            return;
+        }
+
+        const __m256 wr = _mm256_load_ps (w.re[s - 1] + half), wi = _mm256_load_ps (w.im[s - 1] + half);
+        r = _mm256_fmsub_ps (tr, wr, _mm256_mul_ps (ti, wi));
+        i = _mm256_fmadd_ps (tr, wi, _mm256_mul_ps (ti, wr));
+    }
+
+    __attribute__ ((target ("avx2,fma"))) void forwardGroupsAvx2 (float* re, float* im, int begin, int end,
+                                                                  const GroupTwiddles& w, bool upperHalfZero) noexcept
+    {
+        const __m256 w8r = _mm256_load_ps (w.re[2] + 8), w8i = _mm256_load_ps (w.im[2] + 8);
+
+        for (int group = begin; group < end; group += 16)
+        {
+            __m256 r0 = _mm256_loadu_ps (re + group), i0 = _mm256_loadu_ps (im + group);
+            __m256 r1, i1;
+
+            if (upperHalfZero)
+            {
+                // a - 0 = a at the lower points, a + 0 = a at the upper ones.
+                r1 = _mm256_fmsub_ps (r0, w8r, _mm256_mul_ps (i0, w8i));
+                i1 = _mm256_fmadd_ps (r0, w8i, _mm256_mul_ps (i0, w8r));
+            }
+            else
+            {
+                const __m256 a1r = _mm256_loadu_ps (re + group + 8), a1i = _mm256_loadu_ps (im + group + 8);
+                const __m256 dr = _mm256_sub_ps (r0, a1r), di = _mm256_sub_ps (i0, a1i);
+                r0 = _mm256_add_ps (r0, a1r);
+                i0 = _mm256_add_ps (i0, a1i);
+                r1 = _mm256_fmsub_ps (dr, w8r, _mm256_mul_ps (di, w8i));
+                i1 = _mm256_fmadd_ps (dr, w8i, _mm256_mul_ps (di, w8r));
+            }
+
+            for (int s = 2; s >= 0; --s)
+            {
+                forwardInLanesAvx2 (r0, i0, s, w, 0);
+                forwardInLanesAvx2 (r1, i1, s, w, 8);
+            }
+
+            _mm256_storeu_ps (re + group, r0);
+            _mm256_storeu_ps (im + group, i0);
+            _mm256_storeu_ps (re + group + 8, r1);
+            _mm256_storeu_ps (im + group + 8, i1);
+        }
+    }
+
+    __attribute__ ((target ("avx2,fma"))) inline void inverseInLanesAvx2 (__m256& r, __m256& i, int s, const GroupTwiddles& w, int half) noexcept
+    {
+        const __m256i lanes = _mm256_set_epi32 (7, 6, 5, 4, 3, 2, 1, 0);
+        const __m256i bit = _mm256_set1_epi32 (1 << s);
+        const __m256i partner = _mm256_xor_si256 (lanes, bit);
+        const __m256 lower = _mm256_castsi256_ps (_mm256_cmpeq_epi32 (_mm256_and_si256 (lanes, bit), bit));
+
+        if (s > 0)
+        {
+            const __m256 wr = _mm256_load_ps (w.re[s - 1] + half), wi = _mm256_load_ps (w.im[s - 1] + half);
+            const __m256 vr = _mm256_fmadd_ps (r, wr, _mm256_mul_ps (i, wi));
+            const __m256 vi = _mm256_fmsub_ps (i, wr, _mm256_mul_ps (r, wi));
+            r = vr;
+            i = vi;
+        }
+
+        const __m256 pr = _mm256_permutevar8x32_ps (r, partner), pi = _mm256_permutevar8x32_ps (i, partner);
+        r = _mm256_blendv_ps (_mm256_add_ps (r, pr), _mm256_sub_ps (pr, r), lower);
+        i = _mm256_blendv_ps (_mm256_add_ps (i, pi), _mm256_sub_ps (pi, i), lower);
+    }
+
+    __attribute__ ((target ("avx2,fma"))) void inverseGroupsAvx2 (float* re, float* im, int begin, int end,
+                                                                  const GroupTwiddles& w) noexcept
+    {
+        const __m256 w8r = _mm256_load_ps (w.re[2] + 8), w8i = _mm256_load_ps (w.im[2] + 8);
+
+        for (int group = begin; group < end; group += 16)
+        {
+            __m256 r0 = _mm256_loadu_ps (re + group), i0 = _mm256_loadu_ps (im + group);
+            __m256 r1 = _mm256_loadu_ps (re + group + 8), i1 = _mm256_loadu_ps (im + group + 8);
+
+            for (int s = 0; s < 3; ++s)
+            {
+                inverseInLanesAvx2 (r0, i0, s, w, 0);
+                inverseInLanesAvx2 (r1, i1, s, w, 8);
+            }
+
+            const __m256 vr = _mm256_fmadd_ps (r1, w8r, _mm256_mul_ps (i1, w8i));
+            const __m256 vi = _mm256_fmsub_ps (i1, w8r, _mm256_mul_ps (r1, w8i));
+            _mm256_storeu_ps (re + group, _mm256_add_ps (r0, vr));
+            _mm256_storeu_ps (im + group, _mm256_add_ps (i0, vi));
+            _mm256_storeu_ps (re + group + 8, _mm256_sub_ps (r0, vr));
+            _mm256_storeu_ps (im + group + 8, _mm256_sub_ps (i0, vi));
+        }
+    }
+#endif
+
+#if TORVO_AVX_DISPATCH
+    GroupTwiddles makeGroupTwiddles() noexcept
+    {
+        GroupTwiddles w {};
+
+        for (int s = 1; s < 4; ++s)
+        {
+            const int span = 1 << s;
+
+            for (int lane = 0; lane < 16; ++lane)
+            {
+                const bool lowerPoint = (lane & span) != 0;
+                const int j = lane & (span - 1);
+                const auto angle = -juce::MathConstants<double>::pi * (double) j / (double) span;
+                // Exact at a quarter turn, as the radix-4 pass's -i.
+                const bool quarter = 2 * j == span;
+                w.re[s - 1][lane] = ! lowerPoint ? 1.0f : (quarter ? 0.0f : (float) std::cos (angle));
+                w.im[s - 1][lane] = ! lowerPoint ? 0.0f : (quarter ? -1.0f : (float) std::sin (angle));
+            }
+        }
+
+        return w;
+    }
+
+    // Made at load time, so the audio thread never meets a guarded static.
+    const GroupTwiddles groupTwiddles = makeGroupTwiddles();
 #endif
 
     int log2Of (int value) noexcept
@@ -741,6 +1018,32 @@ void RealFft::inverse (const float* re, const float* im, float* time, float* wor
 // radix-4 pass. upperHalfZero: the second half of the points is zero (and not read).
 void RealFft::forwardStages (float* re, float* im, int points, int begin, bool upperHalfZero) const noexcept
 {
+#if TORVO_AVX_DISPATCH
+    // With AVX2: the stages down to span 16 (an odd one first on its own), then the last four
+    // stages of every group of 16 points in registers.
+    if (TorvoSimd::hasAvx2Fma)
+    {
+        auto span = points / 2;
+
+        if (span >= 16 && (log2Of (span) - 3) % 2 != 0)
+        {
+            forwardStage (re, im, span, begin, begin + points, upperHalfZero);
+            span /= 2;
+            upperHalfZero = false;
+        }
+
+        for (; span >= 32; span /= 4, upperHalfZero = false)
+            forwardStagePair (re, im, span, begin, begin + points, upperHalfZero);
+
+        if (TorvoSimd::hasAvx512)
+            forwardGroupsAvx512 (re, im, begin, begin + points, groupTwiddles, upperHalfZero);
+        else
+            forwardGroupsAvx2 (re, im, begin, begin + points, groupTwiddles, upperHalfZero);
+
+        return;
+    }
+#endif
+
     auto span = points / 2;
 
     if ((log2Of (span) - 1) % 2 != 0)
@@ -759,6 +1062,28 @@ void RealFft::forwardStages (float* re, float* im, int points, int begin, bool u
 // The inverse of forwardStages: the radix-4 pass, then stages of span 4 up to points / 2.
 void RealFft::inverseStages (float* re, float* im, int points, int begin) const noexcept
 {
+#if TORVO_AVX_DISPATCH
+    if (TorvoSimd::hasAvx2Fma)
+    {
+        if (TorvoSimd::hasAvx512)
+            inverseGroupsAvx512 (re, im, begin, begin + points, groupTwiddles);
+        else
+            inverseGroupsAvx2 (re, im, begin, begin + points, groupTwiddles);
+
+        // Spans 16 up to points / 2.
+        const auto upper = log2Of (points / 2) - 3;
+        auto pairSpan = 32;
+
+        for (int pair = 0; pair < upper / 2; ++pair, pairSpan *= 4)
+            inverseStagePair (re, im, pairSpan, begin, begin + points);
+
+        if (upper % 2 != 0)
+            inverseStage (re, im, points / 2, begin, begin + points);
+
+        return;
+    }
+#endif
+
     inverseRadix4 (re, im, begin, begin + points);
 
     const auto stages = log2Of (points / 2) - 1;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AlignedAllocator.h"
+
 #include <juce_core/juce_core.h>
 
 #include <vector>
@@ -63,10 +65,10 @@ private:
     void realInversePass (const float* re, const float* im, float* zr, float* zi) const noexcept;
 
     const int size, half;
-    std::vector<float> stageRe, stageIm;       // twiddles of every radix-2 stage with span >= 4
-    std::vector<float> stage3Re, stage3Im;     // their cubes, same layout
+    AlignedFloats stageRe, stageIm;            // twiddles of every radix-2 stage with span >= 4
+    AlignedFloats stage3Re, stage3Im;          // their cubes, same layout
     std::vector<int> bitReversed;              // position of natural index k after complexForward
-    std::vector<float> postRe, postIm;         // exp (-2 pi i k / N) for the bin k of each slot
+    AlignedFloats postRe, postIm;              // exp (-2 pi i k / N) for the bin k of each slot
     int splitStages = 0;                       // stages run over the whole array
     int subSize = 16;                          // points of each sub-transform after them
 
