@@ -94,6 +94,17 @@ void StereoReverb::setSampleRate (double sampleRate)
         allPass[1][i].setSize ((rate * (allPassTunings[i] + stereoSpread)) / 44100);
     }
 
+    runLimit = maxRun;
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        for (const auto& line : comb[c])
+            runLimit = std::min (runLimit, line.length);
+
+        for (const auto& line : allPass[c])
+            runLimit = std::min (runLimit, line.length);
+    }
+
     constexpr double smoothTime = 0.01;
 
     for (auto* value : { &damping, &feedback, &dryGain, &wetGain1, &wetGain2 })
@@ -115,10 +126,11 @@ void StereoReverb::Line::setSize (int size)
 {
     size = std::max (1, size);
 
-    if (size != (int) buffer.size())
+    if (size != length || buffer.empty())
     {
         index = 0;
-        buffer.assign ((size_t) size, 0.0f);
+        length = size;
+        buffer.assign ((size_t) (size + maxRun), 0.0f);
     }
 
     clear();
@@ -130,20 +142,23 @@ void StereoReverb::Line::clear() noexcept
     std::fill (buffer.begin(), buffer.end(), 0.0f);
 }
 
-int StereoReverb::runUntilWrap (int channels) const noexcept
+void StereoReverb::Line::beforeRun (int n) noexcept
 {
-    int run = maxRun;
+    const int over = index + n - length;
 
-    for (int c = 0; c < channels; ++c)
+    if (over > 0)
+        std::copy (buffer.begin(), buffer.begin() + over, buffer.begin() + length);
+}
+
+void StereoReverb::Line::afterRun (int n) noexcept
+{
+    index += n;
+
+    if (index >= length)
     {
-        for (const auto& line : comb[c])
-            run = std::min (run, (int) line.buffer.size() - line.index);
-
-        for (const auto& line : allPass[c])
-            run = std::min (run, (int) line.buffer.size() - line.index);
+        index -= length;
+        std::copy (buffer.begin() + length, buffer.begin() + length + index, buffer.begin());
     }
-
-    return run;
 }
 
 void StereoReverb::processStereo (float* left, float* right, int numSamples) noexcept
@@ -182,7 +197,16 @@ void StereoReverb::process (float* const* data, int numSamples) noexcept
 
     for (int start = 0; start < numSamples;)
     {
-        const int n = std::min (numSamples - start, runUntilWrap (channels));
+        const int n = std::min (numSamples - start, runLimit);
+
+        for (int c = 0; c < channels; ++c)
+        {
+            for (auto& line : comb[c])
+                line.beforeRun (n);
+
+            for (auto& line : allPass[c])
+                line.beforeRun (n);
+        }
 
         // The ramps as juce::SmoothedValue steps them, one value per sample (the mono form
         // leaves the second wet gain where it is).
@@ -218,13 +242,17 @@ void StereoReverb::process (float* const* data, int numSamples) noexcept
         int k = 0;
 
        #if TORVO_AVX_DISPATCH
-        if (eightLanes)
+        if constexpr (channels == 2)
+            if (lanes >= 16)
+                k = processSixteenLanes (run, k);
+
+        if (lanes >= 8)
             k = processEightLanes (run, k);
        #endif
 
        #if TORVO_SSE2
-        // Four samples at a time. A run ends before any line wraps, so the four values read
-        // from a line were all written before this step. A comb's samples are read as one
+        // Four samples at a time. A run is no longer than its shortest line, so the four values
+        // read from a line were all written before this step. A comb's samples are read as one
         // vector over time and transposed, so that the damping recursion runs four combs
         // side by side; the sums, the all-passes and the mix run over time. Each lane does
         // exactly the scalar operations below.
@@ -357,19 +385,11 @@ void StereoReverb::process (float* const* data, int numSamples) noexcept
             {
                 auto& line = comb[c][j];
                 line.last = last[c][j];
-                line.index += n;
-
-                if (line.index == (int) line.buffer.size())
-                    line.index = 0;
+                line.afterRun (n);
             }
 
             for (auto& line : allPass[c])
-            {
-                line.index += n;
-
-                if (line.index == (int) line.buffer.size())
-                    line.index = 0;
-            }
+                line.afterRun (n);
         }
 
         start += n;
@@ -484,6 +504,121 @@ __attribute__ ((target ("avx"))) int StereoReverb::processEightLanes (Run<channe
         {
             _mm256_storeu_ps (left + i, _mm256_add_ps (_mm256_mul_ps (out[0], w1), _mm256_mul_ps (_mm256_loadu_ps (left + i), d)));
         }
+    }
+
+    return k;
+}
+#endif
+
+
+#if TORVO_AVX_DISPATCH
+namespace
+{
+    // JUCE_UNDENORMALISE on sixteen lanes.
+    __attribute__ ((target ("avx512f"))) inline __m512 snap16 (__m512 x) noexcept
+    {
+        const __m512 tenth = _mm512_set1_ps (0.1f);
+        return _mm512_sub_ps (_mm512_add_ps (x, tenth), tenth);
+    }
+
+    // Each half transposed on its own, eight by eight: lane t of r[j]'s half goes to lane j of r[t]'s.
+    __attribute__ ((target ("avx512f"))) inline void transposeHalves (__m512 (&r)[8]) noexcept
+    {
+        __m512 u[8], v[8];
+
+        for (int j = 0; j < 8; j += 2)
+        {
+            u[j] = _mm512_unpacklo_ps (r[j], r[j + 1]);
+            u[j + 1] = _mm512_unpackhi_ps (r[j], r[j + 1]);
+        }
+
+        for (int j = 0; j < 8; j += 4)
+        {
+            v[j] = _mm512_shuffle_ps (u[j], u[j + 2], 0x44);
+            v[j + 1] = _mm512_shuffle_ps (u[j], u[j + 2], 0xee);
+            v[j + 2] = _mm512_shuffle_ps (u[j + 1], u[j + 3], 0x44);
+            v[j + 3] = _mm512_shuffle_ps (u[j + 1], u[j + 3], 0xee);
+        }
+
+        // In each half, the low four of a then the low four of b, or the high fours.
+        const __m512i lows = _mm512_set_epi32 (27, 26, 25, 24, 11, 10, 9, 8, 19, 18, 17, 16, 3, 2, 1, 0);
+        const __m512i highs = _mm512_set_epi32 (31, 30, 29, 28, 15, 14, 13, 12, 23, 22, 21, 20, 7, 6, 5, 4);
+
+        for (int j = 0; j < 4; ++j)
+        {
+            r[j] = _mm512_permutex2var_ps (v[j], lows, v[j + 4]);
+            r[j + 4] = _mm512_permutex2var_ps (v[j], highs, v[j + 4]);
+        }
+    }
+
+    // Eight floats from low in the low half, eight from high in the high half.
+    __attribute__ ((target ("avx512f"))) inline __m512 loadHalves (const float* low, const float* high) noexcept
+    {
+        const __m512d lowHalf = _mm512_castpd256_pd512 (_mm256_castps_pd (_mm256_loadu_ps (low)));
+        return _mm512_castpd_ps (_mm512_insertf64x4 (lowHalf, _mm256_castps_pd (_mm256_loadu_ps (high)), 1));
+    }
+
+    __attribute__ ((target ("avx512f"))) inline void storeHalves (float* low, float* high, __m512 v) noexcept
+    {
+        _mm256_storeu_ps (low, _mm512_castps512_ps256 (v));
+        _mm256_storeu_ps (high, _mm256_castpd_ps (_mm512_extractf64x4_pd (_mm512_castps_pd (v), 1)));
+    }
+}
+
+// The eight-sample form for both channels at once: the left channel's lines in the low half of
+// each vector, the right's in the high half, so that the sixteen combs run their damping
+// recursion side by side. Each lane does exactly the scalar operations (this file is compiled
+// without contraction into fused multiply-adds, which AVX-512 would otherwise allow).
+__attribute__ ((target ("avx512f"))) int StereoReverb::processSixteenLanes (Run<2>& run, int k) noexcept
+{
+    const __m512 half = _mm512_set1_ps (0.5f);
+    const __m256 gain = _mm256_set1_ps (run.gain);
+    float* const left = run.data[0];
+    float* const right = run.data[1];
+
+    for (; k + 8 <= run.length; k += 8)
+    {
+        const int i = run.start + k;
+        alignas (32) float inAt[8];
+        _mm256_store_ps (inAt, _mm256_mul_ps (_mm256_add_ps (_mm256_loadu_ps (left + i), _mm256_loadu_ps (right + i)), gain));
+
+        __m512 r[8];
+        __m512 sum = _mm512_setzero_ps();
+
+        for (int j = 0; j < numCombs; ++j)
+        {
+            r[j] = loadHalves (run.combAt[0][j] + k, run.combAt[1][j] + k);
+            sum = _mm512_add_ps (sum, r[j]);
+        }
+
+        transposeHalves (r);
+        __m512 low = _mm512_loadu_ps (&run.last[0][0]);
+
+        for (int t = 0; t < 8; ++t)
+        {
+            low = snap16 (_mm512_add_ps (_mm512_mul_ps (r[t], _mm512_set1_ps (run.keep[k + t])),
+                                         _mm512_mul_ps (low, _mm512_set1_ps (run.damp[k + t]))));
+            r[t] = snap16 (_mm512_add_ps (_mm512_set1_ps (inAt[t]), _mm512_mul_ps (low, _mm512_set1_ps (run.room[k + t]))));
+        }
+
+        _mm512_storeu_ps (&run.last[0][0], low);
+        transposeHalves (r);
+
+        for (int j = 0; j < numCombs; ++j)
+            storeHalves (run.combAt[0][j] + k, run.combAt[1][j] + k, r[j]);
+
+        for (int j = 0; j < numAllPasses; ++j)
+        {
+            const __m512 delayed = loadHalves (run.allPassAt[0][j] + k, run.allPassAt[1][j] + k);
+            storeHalves (run.allPassAt[0][j] + k, run.allPassAt[1][j] + k, snap16 (_mm512_add_ps (sum, _mm512_mul_ps (delayed, half))));
+            sum = _mm512_sub_ps (delayed, sum);
+        }
+
+        // sum: the left output, then the right; crossed: the right, then the left.
+        const __m512 crossed = _mm512_shuffle_f32x4 (sum, sum, 0x4e);
+        const __m512 w1 = loadHalves (run.wet1 + k, run.wet1 + k), w2 = loadHalves (run.wet2 + k, run.wet2 + k);
+        const __m512 d = loadHalves (run.dry + k, run.dry + k), dry = loadHalves (left + i, right + i);
+        storeHalves (left + i, right + i, _mm512_add_ps (_mm512_add_ps (_mm512_mul_ps (sum, w1), _mm512_mul_ps (crossed, w2)), _mm512_mul_ps (dry, d)));
     }
 
     return k;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -54,14 +55,21 @@ TEST (Reverb, MatchesJuceReverbSampleForSample)
         { 8000.0, 256, true },   // the shortest all-pass only 40 samples long
     };
 
-    // Eight samples at a time where the processor has AVX, and the four-sample form.
-    for (const bool eightLanes : { TorvoSimd::hasAvx, false })
+    // Every lane width the processor runs: both channels' combs in sixteen (AVX-512), eight
+    // samples at a time (AVX) and the four-sample form.
+    std::vector<int> widths { 4 };
+    if (TorvoSimd::hasAvx)
+        widths.push_back (8);
+    if (TorvoSimd::hasAvx512)
+        widths.push_back (16);
+
+    for (const int lanes : widths)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (std::to_string ((int) c.rate) + " Hz, block " + std::to_string (c.block) + (c.stereo ? ", stereo" : ", mono")
-                      + (eightLanes ? ", eight lanes" : ", four lanes"));
+                      + ", " + std::to_string (lanes) + " lanes");
         StereoReverb reverb;
-        reverb.eightLanes = eightLanes;
+        reverb.lanes = lanes;
         juce::Reverb reference;
         reverb.setSampleRate (c.rate);
         reference.setSampleRate (c.rate);
