@@ -311,7 +311,9 @@ namespace
     template <typename Lanes>
     __attribute__ ((always_inline)) inline void reverse (Lanes& v) noexcept
     {
-        if constexpr (sizeof (Lanes) == 8 * sizeof (float))
+        if constexpr (sizeof (Lanes) == 16 * sizeof (float))
+            v = __builtin_shufflevector (v, v, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+        else if constexpr (sizeof (Lanes) == 8 * sizeof (float))
             v = __builtin_shufflevector (v, v, 7, 6, 5, 4, 3, 2, 1, 0);
         else
             v = __builtin_shufflevector (v, v, 3, 2, 1, 0);
@@ -408,6 +410,19 @@ namespace
     {
         return realInverseRun<Lanes8> (re, im, zr, zi, twRe, twIm, block, p);
     }
+
+    // Sixteen slots at a time (no fused multiply-adds either: the same operations).
+    __attribute__ ((target ("avx512f"), optimize ("fp-contract=off"))) int realForwardRunAvx512 (float* re, float* im, const float* twRe, const float* twIm,
+                                                                                             int block, int p) noexcept
+    {
+        return realForwardRun<Lanes16> (re, im, twRe, twIm, block, p);
+    }
+
+    __attribute__ ((target ("avx512f"), optimize ("fp-contract=off"))) int realInverseRunAvx512 (const float* re, const float* im, float* zr, float* zi,
+                                                                                             const float* twRe, const float* twIm, int block, int p) noexcept
+    {
+        return realInverseRun<Lanes16> (re, im, zr, zi, twRe, twIm, block, p);
+    }
 #endif
 
 #if TORVO_AVX_DISPATCH
@@ -423,35 +438,34 @@ namespace
         alignas (64) float im[3][16];
     };
 
-    // Sixteen lanes: a group's real parts in one register, its imaginary parts in another.
-    __attribute__ ((target ("avx512f"))) void forwardGroupsAvx512 (float* re, float* im, int begin, int end,
-                                                                   const GroupTwiddles& w, bool upperHalfZero) noexcept
+    // Sixteen lanes: a group's real parts in one register, its imaginary parts in another. The
+    // partners, masks and twiddles of the four stages, made once per call.
+    struct GroupStages512
     {
-        const __m512i lanes = _mm512_set_epi32 (15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
         __m512i partner[4];
         __mmask16 lower[4];
         __m512 wr[3], wi[3];
 
-        for (int s = 0; s < 4; ++s)
+        __attribute__ ((target ("avx512f"), always_inline)) explicit GroupStages512 (const GroupTwiddles& w) noexcept
         {
-            const __m512i bit = _mm512_set1_epi32 (1 << s);
-            partner[s] = _mm512_xor_si512 (lanes, bit);
-            lower[s] = _mm512_test_epi32_mask (lanes, bit);
+            const __m512i lanes = _mm512_set_epi32 (15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
 
-            if (s < 3)
+            for (int s = 0; s < 4; ++s)
             {
-                wr[s] = _mm512_load_ps (w.re[s]);
-                wi[s] = _mm512_load_ps (w.im[s]);
+                const __m512i bit = _mm512_set1_epi32 (1 << s);
+                partner[s] = _mm512_xor_si512 (lanes, bit);
+                lower[s] = _mm512_test_epi32_mask (lanes, bit);
+
+                if (s < 3)
+                {
+                    wr[s] = _mm512_load_ps (w.re[s]);
+                    wi[s] = _mm512_load_ps (w.im[s]);
+                }
             }
         }
 
-        const __mmask16 firstHalf = 0x00ff;
-
-        for (int group = begin; group < end; group += 16)
+        __attribute__ ((target ("avx512f"), always_inline)) void forward (__m512& r, __m512& i) const noexcept
         {
-            __m512 r = upperHalfZero ? _mm512_maskz_loadu_ps (firstHalf, re + group) : _mm512_loadu_ps (re + group);
-            __m512 i = upperHalfZero ? _mm512_maskz_loadu_ps (firstHalf, im + group) : _mm512_loadu_ps (im + group);
-
             for (int s = 3; s >= 0; --s)
             {
                 // The upper point of a butterfly gets a + b, the lower one a - b (a the upper).
@@ -470,38 +484,10 @@ namespace
                     i = _mm512_fmadd_ps (tr, wi[s - 1], _mm512_mul_ps (ti, wr[s - 1]));
                 }
             }
-
-            _mm512_storeu_ps (re + group, r);
-            _mm512_storeu_ps (im + group, i);
-        }
-    }
-
-    __attribute__ ((target ("avx512f"))) void inverseGroupsAvx512 (float* re, float* im, int begin, int end,
-                                                                   const GroupTwiddles& w) noexcept
-    {
-        const __m512i lanes = _mm512_set_epi32 (15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-        __m512i partner[4];
-        __mmask16 lower[4];
-        __m512 wr[3], wi[3];
-
-        for (int s = 0; s < 4; ++s)
-        {
-            const __m512i bit = _mm512_set1_epi32 (1 << s);
-            partner[s] = _mm512_xor_si512 (lanes, bit);
-            lower[s] = _mm512_test_epi32_mask (lanes, bit);
-
-            if (s < 3)
-            {
-                wr[s] = _mm512_load_ps (w.re[s]);
-                wi[s] = _mm512_load_ps (w.im[s]);
-            }
         }
 
-        for (int group = begin; group < end; group += 16)
+        __attribute__ ((target ("avx512f"), always_inline)) void inverse (__m512& r, __m512& i) const noexcept
         {
-            __m512 r = _mm512_loadu_ps (re + group);
-            __m512 i = _mm512_loadu_ps (im + group);
-
             for (int s = 0; s < 4; ++s)
             {
                 // The lower point times the conjugate twiddle, then a + v at the upper point and
@@ -518,10 +504,164 @@ namespace
                 r = _mm512_mask_sub_ps (_mm512_add_ps (r, pr), lower[s], pr, r);
                 i = _mm512_mask_sub_ps (_mm512_add_ps (i, pi), lower[s], pi, i);
             }
+        }
+    };
 
+    __attribute__ ((target ("avx512f"))) void forwardGroupsAvx512 (float* re, float* im, int begin, int end,
+                                                                   const GroupTwiddles& w, bool upperHalfZero) noexcept
+    {
+        const GroupStages512 stages (w);
+        const __mmask16 firstHalf = 0x00ff;
+
+        for (int group = begin; group < end; group += 16)
+        {
+            __m512 r = upperHalfZero ? _mm512_maskz_loadu_ps (firstHalf, re + group) : _mm512_loadu_ps (re + group);
+            __m512 i = upperHalfZero ? _mm512_maskz_loadu_ps (firstHalf, im + group) : _mm512_loadu_ps (im + group);
+            stages.forward (r, i);
             _mm512_storeu_ps (re + group, r);
             _mm512_storeu_ps (im + group, i);
         }
+    }
+
+    __attribute__ ((target ("avx512f"))) void inverseGroupsAvx512 (float* re, float* im, int begin, int end,
+                                                                   const GroupTwiddles& w) noexcept
+    {
+        const GroupStages512 stages (w);
+
+        for (int group = begin; group < end; group += 16)
+        {
+            __m512 r = _mm512_loadu_ps (re + group);
+            __m512 i = _mm512_loadu_ps (im + group);
+            stages.inverse (r, i);
+            _mm512_storeu_ps (re + group, r);
+            _mm512_storeu_ps (im + group, i);
+        }
+    }
+
+    // The 64-point transform (32 slots) in registers, with sixteen lanes: the first stage (span 16)
+    // between two register pairs, the last four stages of each group, and the real-input pass
+    // with every lane at once. There lane x pairs with partner[x] (in each block [L, 2 L) of
+    // slots, slot p with 3 L - 1 - p), and lane twiddles that are the post-twiddle of slot p at
+    // p and (-c, s) of it at the mirror give both slots of a pair from one formula; slots 0 and 1
+    // (DC with Nyquist, and bin N / 4) are set apart. The same butterflies as the stages one by
+    // one; the real-input pass rounds as the plain one up to the order of its sums.
+    struct Transform64
+    {
+        __m512i partnerLow, partnerHigh, even, odd, interleaveLow, interleaveHigh;
+        __m512 cLow, sLow, cHigh, sHigh, w16r, w16i;
+        GroupStages512 stages;
+
+        __attribute__ ((target ("avx512f"), always_inline)) Transform64 (const float* laneTwiddles, const float* twRe, const float* twIm,
+                                                                          const GroupTwiddles& w) noexcept
+            : partnerLow (_mm512_set_epi32 (8, 9, 10, 11, 12, 13, 14, 15, 4, 5, 6, 7, 2, 3, 1, 0)),
+              partnerHigh (_mm512_set_epi32 (0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15)),
+              even (_mm512_set_epi32 (30, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0)),
+              odd (_mm512_set_epi32 (31, 29, 27, 25, 23, 21, 19, 17, 15, 13, 11, 9, 7, 5, 3, 1)),
+              interleaveLow (_mm512_set_epi32 (23, 7, 22, 6, 21, 5, 20, 4, 19, 3, 18, 2, 17, 1, 16, 0)),
+              interleaveHigh (_mm512_set_epi32 (31, 15, 30, 14, 29, 13, 28, 12, 27, 11, 26, 10, 25, 9, 24, 8)),
+              cLow (_mm512_load_ps (laneTwiddles)), sLow (_mm512_load_ps (laneTwiddles + 16)),
+              cHigh (_mm512_load_ps (laneTwiddles + 32)), sHigh (_mm512_load_ps (laneTwiddles + 48)),
+              w16r (_mm512_loadu_ps (twRe)), w16i (_mm512_loadu_ps (twIm)),
+              stages (w)
+        {
+        }
+
+        __attribute__ ((target ("avx512f"), always_inline)) static void realForward (__m512& r, __m512& i, __m512i partner, __m512 c, __m512 s) noexcept
+        {
+            const __m512 half = _mm512_set1_ps (0.5f);
+            const __m512 mr = _mm512_permutexvar_ps (partner, r), mi = _mm512_permutexvar_ps (partner, i);
+            const __m512 er = _mm512_mul_ps (half, _mm512_add_ps (r, mr)), ei = _mm512_mul_ps (half, _mm512_sub_ps (i, mi));
+            const __m512 orr = _mm512_mul_ps (half, _mm512_add_ps (i, mi)), oi = _mm512_mul_ps (half, _mm512_sub_ps (mr, r));
+            r = _mm512_add_ps (er, _mm512_fmsub_ps (orr, c, _mm512_mul_ps (oi, s)));
+            i = _mm512_add_ps (ei, _mm512_fmadd_ps (orr, s, _mm512_mul_ps (oi, c)));
+        }
+
+        __attribute__ ((target ("avx512f"), always_inline)) static void realInverse (__m512& r, __m512& i, __m512i partner, __m512 c, __m512 s) noexcept
+        {
+            const __m512 mr = _mm512_permutexvar_ps (partner, r), mi = _mm512_permutexvar_ps (partner, i);
+            const __m512 er = _mm512_add_ps (r, mr), ei = _mm512_sub_ps (i, mi);
+            const __m512 tr = _mm512_sub_ps (r, mr), ti = _mm512_add_ps (i, mi);
+            r = _mm512_sub_ps (er, _mm512_fmsub_ps (ti, c, _mm512_mul_ps (tr, s)));
+            i = _mm512_add_ps (ei, _mm512_fmadd_ps (tr, c, _mm512_mul_ps (ti, s)));
+        }
+
+        // time: 64 samples, or 32 followed by zeros (padded: only the 32 are read).
+        __attribute__ ((target ("avx512f"), always_inline)) void forward (const float* time, float* re, float* im, bool padded) const noexcept
+        {
+            const __m512 t0 = _mm512_loadu_ps (time), t1 = _mm512_loadu_ps (time + 16);
+            __m512 r0 = _mm512_permutex2var_ps (t0, even, t1), i0 = _mm512_permutex2var_ps (t0, odd, t1);
+            __m512 dr = r0, di = i0;
+
+            if (! padded)
+            {
+                const __m512 t2 = _mm512_loadu_ps (time + 32), t3 = _mm512_loadu_ps (time + 48);
+                const __m512 r1 = _mm512_permutex2var_ps (t2, even, t3), i1 = _mm512_permutex2var_ps (t2, odd, t3);
+                dr = _mm512_sub_ps (r0, r1);
+                di = _mm512_sub_ps (i0, i1);
+                r0 = _mm512_add_ps (r0, r1);
+                i0 = _mm512_add_ps (i0, i1);
+            }
+
+            __m512 r1 = _mm512_fmsub_ps (dr, w16r, _mm512_mul_ps (di, w16i));
+            __m512 i1 = _mm512_fmadd_ps (dr, w16i, _mm512_mul_ps (di, w16r));
+            stages.forward (r0, i0);
+            stages.forward (r1, i1);
+
+            const __m512 r0Before = r0, i0Before = i0;
+            realForward (r0, i0, partnerLow, cLow, sLow);
+            realForward (r1, i1, partnerHigh, cHigh, sHigh);
+
+            // Slot 0: DC + Nyquist and DC - Nyquist; slot 1 (bin N / 4) conjugated.
+            r0 = _mm512_mask_mov_ps (r0, 0x0003, _mm512_mask_add_ps (r0Before, 0x0001, r0Before, i0Before));
+            i0 = _mm512_mask_mov_ps (i0, 0x0001, _mm512_sub_ps (r0Before, i0Before));
+            i0 = _mm512_mask_sub_ps (i0, 0x0002, _mm512_setzero_ps(), i0Before);
+
+            _mm512_storeu_ps (re, r0);
+            _mm512_storeu_ps (re + 16, r1);
+            _mm512_storeu_ps (im, i0);
+            _mm512_storeu_ps (im + 16, i1);
+        }
+
+        __attribute__ ((target ("avx512f"), always_inline)) void inverse (const float* re, const float* im, float* time) const noexcept
+        {
+            __m512 r0 = _mm512_loadu_ps (re), r1 = _mm512_loadu_ps (re + 16);
+            __m512 i0 = _mm512_loadu_ps (im), i1 = _mm512_loadu_ps (im + 16);
+            const __m512 r0Before = r0, i0Before = i0;
+            realInverse (r0, i0, partnerLow, cLow, sLow);
+            realInverse (r1, i1, partnerHigh, cHigh, sHigh);
+
+            // Slot 0: re + im and re - im; slot 1: 2 re and -2 im.
+            const __m512 two = _mm512_set1_ps (2.0f);
+            r0 = _mm512_mask_mov_ps (r0, 0x0001, _mm512_add_ps (r0Before, i0Before));
+            r0 = _mm512_mask_mul_ps (r0, 0x0002, two, r0Before);
+            i0 = _mm512_mask_mov_ps (i0, 0x0001, _mm512_sub_ps (r0Before, i0Before));
+            i0 = _mm512_mask_mul_ps (i0, 0x0002, _mm512_set1_ps (-2.0f), i0Before);
+
+            stages.inverse (r0, i0);
+            stages.inverse (r1, i1);
+
+            const __m512 vr = _mm512_fmadd_ps (r1, w16r, _mm512_mul_ps (i1, w16i));
+            const __m512 vi = _mm512_fmsub_ps (i1, w16r, _mm512_mul_ps (r1, w16i));
+            const __m512 ar = _mm512_add_ps (r0, vr), ai = _mm512_add_ps (i0, vi);
+            const __m512 br = _mm512_sub_ps (r0, vr), bi = _mm512_sub_ps (i0, vi);
+
+            _mm512_storeu_ps (time, _mm512_permutex2var_ps (ar, interleaveLow, ai));
+            _mm512_storeu_ps (time + 16, _mm512_permutex2var_ps (ar, interleaveHigh, ai));
+            _mm512_storeu_ps (time + 32, _mm512_permutex2var_ps (br, interleaveLow, bi));
+            _mm512_storeu_ps (time + 48, _mm512_permutex2var_ps (br, interleaveHigh, bi));
+        }
+    };
+
+    __attribute__ ((target ("avx512f"))) void forward64Avx512 (const float* time, float* re, float* im, bool padded, const float* laneTwiddles,
+                                                               const float* twRe, const float* twIm, const GroupTwiddles& w) noexcept
+    {
+        Transform64 (laneTwiddles, twRe, twIm, w).forward (time, re, im, padded);
+    }
+
+    __attribute__ ((target ("avx512f"))) void inverse64Avx512 (const float* re, const float* im, float* time, const float* laneTwiddles,
+                                                               const float* twRe, const float* twIm, const GroupTwiddles& w) noexcept
+    {
+        Transform64 (laneTwiddles, twRe, twIm, w).inverse (re, im, time);
     }
 
     // Eight lanes: a group in two pairs of registers, the span of 8 between them, the spans 4, 2
@@ -731,6 +871,27 @@ RealFft::RealFft (int sizeToUse)
         const auto angle = -2.0 * juce::MathConstants<double>::pi * (double) bitReversed[(size_t) slot] / (double) size;
         postRe.push_back ((float) std::cos (angle));
         postIm.push_back ((float) std::sin (angle));
+    }
+
+    // The 64-point transform in registers: per slot, the twiddle of the first slot p of its pair,
+    // (c, s) at p and (-c, s) at the mirror; slots 0 and 1 have none. Real parts of slots 0-15,
+    // imaginary parts, then the same for slots 16-31.
+    if (size == 64)
+    {
+        slotTwiddles.assign (64, 0.0f);
+
+        for (int block = 2; block < half; block *= 2)
+        {
+            for (int p = block; p < block + block / 2; ++p)
+            {
+                const auto q = 3 * block - 1 - p;
+                const auto base = p < 16 ? 0 : 32;
+                slotTwiddles[(size_t) (base + p % 16)] = postRe[(size_t) p];
+                slotTwiddles[(size_t) (base + 16 + p % 16)] = postIm[(size_t) p];
+                slotTwiddles[(size_t) (base + q % 16)] = -postRe[(size_t) p];
+                slotTwiddles[(size_t) (base + 16 + q % 16)] = postIm[(size_t) p];
+            }
+        }
     }
 }
 
@@ -990,6 +1151,14 @@ int RealFft::getNumSteps() const noexcept
 
 void RealFft::forward (const float* time, float* re, float* im, float*) const noexcept
 {
+#if TORVO_AVX_DISPATCH
+    if (size == 64 && TorvoSimd::hasAvx512)
+    {
+        forward64Avx512 (time, re, im, false, slotTwiddles.data(), twiddleRe (16), twiddleIm (16), groupTwiddles);
+        return;
+    }
+#endif
+
     splitEvenOdd (time, re, im, half);
     forwardStages (re, im, half, 0);
     realForwardPass (re, im);
@@ -999,6 +1168,14 @@ void RealFft::forward (const float* time, float* re, float* im, float*) const no
 // is neither written nor read.
 void RealFft::forwardPadded (const float* samples, float* re, float* im) const noexcept
 {
+#if TORVO_AVX_DISPATCH
+    if (size == 64 && TorvoSimd::hasAvx512)
+    {
+        forward64Avx512 (samples, re, im, true, slotTwiddles.data(), twiddleRe (16), twiddleIm (16), groupTwiddles);
+        return;
+    }
+#endif
+
     splitEvenOdd (samples, re, im, half / 2);
     forwardStages (re, im, half, 0, true);
     realForwardPass (re, im);
@@ -1006,6 +1183,14 @@ void RealFft::forwardPadded (const float* samples, float* re, float* im) const n
 
 void RealFft::inverse (const float* re, const float* im, float* time, float* work) const noexcept
 {
+#if TORVO_AVX_DISPATCH
+    if (size == 64 && TorvoSimd::hasAvx512)
+    {
+        inverse64Avx512 (re, im, time, slotTwiddles.data(), twiddleRe (16), twiddleIm (16), groupTwiddles);
+        return;
+    }
+#endif
+
     auto* zr = work;
     auto* zi = work + half;
     realInversePass (re, im, zr, zi);
@@ -1199,6 +1384,9 @@ void RealFft::realForwardPass (float* re, float* im) const noexcept
         auto p = block;
 
 #if TORVO_AVX_DISPATCH
+        if (TorvoSimd::hasAvx512 && block >= 32)
+            p = realForwardRunAvx512 (re, im, twRe, twIm, block, p);
+
         if (TorvoSimd::hasAvx && block >= 16)
             p = realForwardRunAvx (re, im, twRe, twIm, block, p);
 #endif
@@ -1239,6 +1427,9 @@ void RealFft::realInversePass (const float* re, const float* im, float* zr, floa
         auto p = block;
 
 #if TORVO_AVX_DISPATCH
+        if (TorvoSimd::hasAvx512 && block >= 32)
+            p = realInverseRunAvx512 (re, im, zr, zi, twRe, twIm, block, p);
+
         if (TorvoSimd::hasAvx && block >= 16)
             p = realInverseRunAvx (re, im, zr, zi, twRe, twIm, block, p);
 #endif

@@ -67,6 +67,7 @@ private:
     const int size, half;
     AlignedFloats stageRe, stageIm;            // twiddles of every radix-2 stage with span >= 4
     AlignedFloats stage3Re, stage3Im;          // their cubes, same layout
+    AlignedFloats slotTwiddles;                // 64 points: the real-input pass's twiddles lane by lane
     std::vector<int> bitReversed;              // position of natural index k after complexForward
     AlignedFloats postRe, postIm;              // exp (-2 pi i k / N) for the bin k of each slot
     int splitStages = 0;                       // stages run over the whole array
