@@ -1,10 +1,36 @@
 #include "PartitionedResponseSet.h"
+#include "SimdSwitches.h"
 
 #include <algorithm>
+#include <cstdint>
+
+#if TORVO_SSE2
+ #include <emmintrin.h>
+#endif
 
 namespace
 {
     constexpr int scratchSize = 1024;
+
+    // The kept input is read only when a new response comes: written past the caches (streaming
+    // stores), a second of it for every convolution does not push the signal's working data out.
+    // Only the audio thread reads it back, and a thread's loads see its own streaming stores, so
+    // no fence follows them.
+    void keepSamples (const float* in, float* out, int count) noexcept
+    {
+        int i = 0;
+
+       #if TORVO_SSE2
+        for (; i < count && (reinterpret_cast<std::uintptr_t> (out + i) & 15) != 0; ++i)
+            out[i] = in[i];
+
+        for (; i + 4 <= count; i += 4)
+            _mm_stream_ps (out + i, _mm_loadu_ps (in + i));
+       #endif
+
+        for (; i < count; ++i)
+            out[i] = in[i];
+    }
 }
 
 PartitionedResponseSet::PartitionedResponseSet (const float* response, int lengthToUse, const std::vector<Choice>& choices,
@@ -62,8 +88,8 @@ void PartitionedResponseSet::remember (const float* in, int numSamples) noexcept
     }
 
     const auto first = juce::jmin (numSamples, capacity - keptWritten);
-    std::copy (in, in + first, kept.begin() + keptWritten);
-    std::copy (in + first, in + numSamples, kept.begin());
+    keepSamples (in, kept.data() + keptWritten, first);
+    keepSamples (in + first, kept.data(), numSamples - first);
     keptWritten = (keptWritten + numSamples) % capacity;
 
     // How much of the newest input is silence, and how far back the oldest sound lies.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AlignedAllocator.h"
 #include "PartitionedResponse.h"
 
 #include <cstdint>
@@ -78,7 +79,7 @@ private:
     const double sampleRate;
     std::vector<Member> members;
     std::vector<float> scratch;          // the warming or priming layout's unused output
-    std::vector<float> kept;             // the newest input, a ring
+    AlignedFloats kept;                  // the newest input, a ring
     int keptWritten = 0;                 // where the next input goes in `kept`
     int unprimed = 0;                    // the newest input in `kept` that priming has still to run
     int keptSound = 0;                   // the newest input in `kept` from its oldest non-zero sample on

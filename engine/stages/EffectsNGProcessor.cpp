@@ -11,6 +11,10 @@
  #include <emmintrin.h>
 #endif
 
+#if TORVO_AVX_DISPATCH
+ #include <immintrin.h>
+#endif
+
 namespace
 {
     constexpr double envelopeGain = 7.94328;                  // +18 dB
@@ -124,6 +128,61 @@ namespace
             return _mm_mul_ps (q, _mm_castsi128_ps (scale));
         }
        #endif
+
+       #if TORVO_AVX_DISPATCH
+        // The SSE2 form on sixteen lanes, operation for operation (this file is compiled without
+        // contraction into fused multiply-adds, which AVX-512 would otherwise allow).
+        __attribute__ ((target ("avx512f"))) inline __m512 raise (__m512 x, __m512 p) noexcept
+        {
+            const __m512 one = _mm512_set1_ps (1.0f);
+            const __m512i bits = _mm512_castps_si512 (x);
+            __m512 e = _mm512_cvtepi32_ps (_mm512_sub_epi32 (_mm512_srli_epi32 (bits, 23), _mm512_set1_epi32 (126)));
+            __m512 m = _mm512_castsi512_ps (_mm512_or_si512 (_mm512_and_si512 (bits, _mm512_set1_epi32 (0x007fffff)),
+                                                             _mm512_set1_epi32 (0x3f000000)));
+
+            const __mmask16 low = _mm512_cmp_ps_mask (m, _mm512_set1_ps (sqrtHalf), _CMP_LT_OQ);
+            e = _mm512_mask_sub_ps (e, low, e, one);
+            m = _mm512_mask_add_ps (m, low, m, m);
+
+            m = _mm512_sub_ps (m, one);
+            const __m512 z = _mm512_mul_ps (m, m);
+            __m512 y = _mm512_set1_ps (logTerms[0]);
+
+            for (int i = 1; i < 9; ++i)
+                y = _mm512_add_ps (_mm512_mul_ps (y, m), _mm512_set1_ps (logTerms[i]));
+
+            y = _mm512_mul_ps (_mm512_mul_ps (y, m), z);
+            y = _mm512_add_ps (y, _mm512_mul_ps (e, _mm512_set1_ps (ln2Low)));
+            y = _mm512_sub_ps (y, _mm512_mul_ps (_mm512_set1_ps (0.5f), z));
+            const __m512 ln = _mm512_add_ps (_mm512_add_ps (m, y), _mm512_mul_ps (e, _mm512_set1_ps (ln2High)));
+
+            const __m512 t = _mm512_mul_ps (p, ln);
+            const __m512i whole = _mm512_cvttps_epi32 (_mm512_add_ps (_mm512_mul_ps (t, _mm512_set1_ps (log2e)), _mm512_set1_ps (roundBias)));
+            const __m512 n = _mm512_sub_ps (_mm512_cvtepi32_ps (whole), _mm512_set1_ps (bias));
+            __m512 r = _mm512_sub_ps (t, _mm512_mul_ps (n, _mm512_set1_ps (ln2High)));
+            r = _mm512_sub_ps (r, _mm512_mul_ps (n, _mm512_set1_ps (ln2Low)));
+            __m512 q = _mm512_set1_ps (expTerms[0]);
+
+            for (int i = 1; i < 6; ++i)
+                q = _mm512_add_ps (_mm512_mul_ps (q, r), _mm512_set1_ps (expTerms[i]));
+
+            q = _mm512_add_ps (_mm512_add_ps (_mm512_mul_ps (q, _mm512_mul_ps (r, r)), r), one);
+            const __m512i scale = _mm512_slli_epi32 (_mm512_add_epi32 (_mm512_cvttps_epi32 (n), _mm512_set1_epi32 (127)), 23);
+            return _mm512_mul_ps (q, _mm512_castsi512_ps (scale));
+        }
+
+        // The gains of levels[0 .. n) sixteen at a time; returns the first one left.
+        __attribute__ ((target ("avx512f"))) int raiseSixteen (float* levels, int n, float power) noexcept
+        {
+            const __m512 p = _mm512_set1_ps (power);
+            int i = 0;
+
+            for (; i + 16 <= n; i += 16)
+                _mm512_storeu_ps (levels + i, raise (_mm512_loadu_ps (levels + i), p));
+
+            return i;
+        }
+       #endif
     }
 }
 
@@ -183,6 +242,11 @@ void EffectsNGProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
                 continue;
 
             int i = 0;
+
+           #if TORVO_AVX_DISPATCH
+            if (TorvoSimd::hasAvx512)
+                i = Power::raiseSixteen (levels, n, power);
+           #endif
 
            #if TORVO_SSE2
             const __m128 p = _mm_set1_ps (power);
