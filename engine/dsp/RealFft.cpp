@@ -442,7 +442,6 @@ namespace
     // partners, masks and twiddles of the four stages, made once per call.
     struct GroupStages512
     {
-        __m512i partner[4];
         __mmask16 lower[4];
         __m512 wr[3], wi[3];
 
@@ -453,7 +452,6 @@ namespace
             for (int s = 0; s < 4; ++s)
             {
                 const __m512i bit = _mm512_set1_epi32 (1 << s);
-                partner[s] = _mm512_xor_si512 (lanes, bit);
                 lower[s] = _mm512_test_epi32_mask (lanes, bit);
 
                 if (s < 3)
@@ -464,12 +462,25 @@ namespace
             }
         }
 
+        // Each point's partner at the span of 1 << s (lane ^ span): within 128-bit lanes for
+        // spans 1 and 2, whole 128-bit lanes for 4 and 8.
+        __attribute__ ((target ("avx512f"), always_inline)) static __m512 partnerOf (__m512 v, int s) noexcept
+        {
+            switch (s)
+            {
+                case 0:  return _mm512_permute_ps (v, 0xb1);
+                case 1:  return _mm512_permute_ps (v, 0x4e);
+                case 2:  return _mm512_shuffle_f32x4 (v, v, 0xb1);
+                default: return _mm512_shuffle_f32x4 (v, v, 0x4e);
+            }
+        }
+
         __attribute__ ((target ("avx512f"), always_inline)) void forward (__m512& r, __m512& i) const noexcept
         {
             for (int s = 3; s >= 0; --s)
             {
                 // The upper point of a butterfly gets a + b, the lower one a - b (a the upper).
-                const __m512 pr = _mm512_permutexvar_ps (partner[s], r), pi = _mm512_permutexvar_ps (partner[s], i);
+                const __m512 pr = partnerOf (r, s), pi = partnerOf (i, s);
                 const __m512 tr = _mm512_mask_sub_ps (_mm512_add_ps (r, pr), lower[s], pr, r);
                 const __m512 ti = _mm512_mask_sub_ps (_mm512_add_ps (i, pi), lower[s], pi, i);
 
@@ -500,7 +511,7 @@ namespace
                     i = vi;
                 }
 
-                const __m512 pr = _mm512_permutexvar_ps (partner[s], r), pi = _mm512_permutexvar_ps (partner[s], i);
+                const __m512 pr = partnerOf (r, s), pi = partnerOf (i, s);
                 r = _mm512_mask_sub_ps (_mm512_add_ps (r, pr), lower[s], pr, r);
                 i = _mm512_mask_sub_ps (_mm512_add_ps (i, pi), lower[s], pi, i);
             }
