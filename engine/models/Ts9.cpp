@@ -250,7 +250,6 @@ namespace
     constexpr double shelfGainDb = 15.0;
     constexpr double shelfSlope = 0.707;
     constexpr double finalGain = 11.091748152623481;   // about +20.9 dB
-    constexpr int runLength = 256;                      // samples per pass
 }
 
 ts9::ts9()
@@ -296,53 +295,101 @@ void ts9::process (double* samples, int frames)
     auto toneCut = toneHighPass.beginRun();
     auto shelf = highShelf.beginRun (0);
 
-    // The same operations per sample, run as passes over a piece of the block: each recursion
-    // alone in its loop keeps its own short dependency chain, and the pointwise steps between
-    // them (the clippers) do not wait on the filters.
-    double v[runLength], w[runLength];
+    // The same operations per sample, run as passes over pieces of the block, the passes of three
+    // pieces at once: while the input high-pass takes piece s, the drive low-pass takes piece
+    // s - 1 and the output filters piece s - 2, so that the three recursions, each with its own
+    // short dependency chain, overlap in one loop; the pointwise steps between them (the
+    // clippers) run over each piece as vector passes.
+    constexpr int piece = 16;
+    double v[2][piece], u[2][piece], w[piece], wOut[piece];
+    const int pieces = (count + piece - 1) / piece;
 
-    for (int start = 0; start < count; start += runLength)
+    auto high = [&] (const double* x, double* out, int i)
     {
-        const int n = std::min (runLength, count - start);
-        double* x = samples + start;
+        out[i] = input.processHighPass (gain * x[i] * 0.8);
+    };
 
-        for (int i = 0; i < n; ++i)
-            v[i] = input.processHighPass (gain * x[i] * 0.8);
+    auto low = [&] (const double* in, int i)
+    {
+        w[i] = drive.processLowPass (in[i]);
+    };
 
+    auto tones = [&] (const double* in, int i)
+    {
+        const double lowPassed = output.processLowPass (in[i]);
+        const double cut = toneCut.processHighPass (0.822172 * lowPassed);
+        const double shelved = shelf.process (lowPassed);
+        wOut[i] = (toneShare * shelved + (1.0 - toneShare) * (lowPassed - cut)) * outputLevel * driveFactor;
+    };
+
+    for (int s = 0; s < pieces + 2; ++s)
+    {
+        const bool a = s < pieces, b = s >= 1 && s <= pieces, c = s >= 2;
+        const auto length = [&] (int k) { return std::min (piece, count - k * piece); };
+        const int na = a ? length (s) : 0, nb = b ? length (s - 1) : 0, nc = c ? length (s - 2) : 0;
+        double* const xa = samples + s * piece;
+        double* const xb = xa - piece;
+        double* const xc = xa - 2 * piece;
+        double* const va = v[s & 1];
+        const double* const vb = v[(s - 1) & 1];
+        double* const ub = u[(s - 1) & 1];
+        const double* const uc = u[s & 1];   // piece s - 2's
+
+        // Every piece but the last is whole, so the stages that run share their first samples.
         int i = 0;
 
-        if (vectorPasses)
-            i = softClipPass (v, n);
+        if (a && b && c)
+            for (const int common = std::min ({ na, nb, nc }); i < common; ++i)
+            {
+                high (xa, va, i);
+                low (vb, i);
+                tones (uc, i);
+            }
+        else if (a && b)
+            for (const int common = std::min (na, nb); i < common; ++i)
+            {
+                high (xa, va, i);
+                low (vb, i);
+            }
+        else if (b && c)
+            for (const int common = std::min (nb, nc); i < common; ++i)
+            {
+                low (vb, i);
+                tones (uc, i);
+            }
 
-        for (; i < n; ++i)
-            v[i] = softClip (v[i]);
+        for (int j = i; j < na; ++j)
+            high (xa, va, j);
 
-        for (i = 0; i < n; ++i)
-            w[i] = drive.processLowPass (v[i]);
+        for (int j = b ? i : 0; j < nb; ++j)
+            low (vb, j);
 
-        i = 0;
+        for (int j = (b && c) || (a && c) ? i : 0; j < nc; ++j)
+            tones (uc, j);
 
-        if (vectorPasses)
-            i = shapeSumPass (x, w, v, n);
-
-        for (; i < n; ++i)
-            v[i] = 0.33 * shape (3.0 * (x[i] + w[i]));
-
-        for (i = 0; i < n; ++i)
+        if (a)
         {
-            const double low = output.processLowPass (v[i]);
-            const double cut = toneCut.processHighPass (0.822172 * low);
-            const double high = shelf.process (low);
-            w[i] = (toneShare * high + (1.0 - toneShare) * (low - cut)) * outputLevel * driveFactor;
+            int k = vectorPasses ? softClipPass (va, na) : 0;
+
+            for (; k < na; ++k)
+                va[k] = softClip (va[k]);
         }
 
-        i = 0;
+        if (b)
+        {
+            int k = vectorPasses ? shapeSumPass (xb, w, ub, nb) : 0;
 
-        if (vectorPasses)
-            i = shapeOutputPass (w, x, finalGain, n);
+            for (; k < nb; ++k)
+                ub[k] = 0.33 * shape (3.0 * (xb[k] + w[k]));
+        }
 
-        for (; i < n; ++i)
-            x[i] = 0.33 * shape (w[i] * finalGain * 3.0);
+        if (c)
+        {
+            int k = vectorPasses ? shapeOutputPass (wOut, xc, finalGain, nc) : 0;
+
+            for (; k < nc; ++k)
+                xc[k] = 0.33 * shape (wOut[k] * finalGain * 3.0);
+        }
     }
 
     inputHighPass.endRun (input);
