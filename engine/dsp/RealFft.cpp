@@ -675,6 +675,34 @@ namespace
         Transform64 (laneTwiddles, twRe, twIm, w).inverse (re, im, time);
     }
 
+    // Even samples to re, odd to im, sixteen points at a time.
+    __attribute__ ((target ("avx512f"))) void splitEvenOddAvx512 (const float* time, float* re, float* im, int count) noexcept
+    {
+        const __m512i even = _mm512_set_epi32 (30, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0);
+        const __m512i odd = _mm512_set_epi32 (31, 29, 27, 25, 23, 21, 19, 17, 15, 13, 11, 9, 7, 5, 3, 1);
+
+        for (int n = 0; n < count; n += 16)
+        {
+            const __m512 a = _mm512_loadu_ps (time + 2 * n), b = _mm512_loadu_ps (time + 2 * n + 16);
+            _mm512_storeu_ps (re + n, _mm512_permutex2var_ps (a, even, b));
+            _mm512_storeu_ps (im + n, _mm512_permutex2var_ps (a, odd, b));
+        }
+    }
+
+    // And back: re and im interleaved.
+    __attribute__ ((target ("avx512f"))) void joinEvenOddAvx512 (const float* zr, const float* zi, float* time, int count) noexcept
+    {
+        const __m512i low = _mm512_set_epi32 (23, 7, 22, 6, 21, 5, 20, 4, 19, 3, 18, 2, 17, 1, 16, 0);
+        const __m512i high = _mm512_set_epi32 (31, 15, 30, 14, 29, 13, 28, 12, 27, 11, 26, 10, 25, 9, 24, 8);
+
+        for (int n = 0; n < count; n += 16)
+        {
+            const __m512 r = _mm512_loadu_ps (zr + n), i = _mm512_loadu_ps (zi + n);
+            _mm512_storeu_ps (time + 2 * n, _mm512_permutex2var_ps (r, low, i));
+            _mm512_storeu_ps (time + 2 * n + 16, _mm512_permutex2var_ps (r, high, i));
+        }
+    }
+
     // Eight lanes: a group in two pairs of registers, the span of 8 between them, the spans 4, 2
     // and 1 within each (the partner of lane k is lane k ^ span); half: 0 or 8, the points held.
     __attribute__ ((target ("avx2,fma"))) inline void forwardInLanesAvx2 (__m256& r, __m256& i, int s, const GroupTwiddles& w, int half) noexcept
@@ -1341,6 +1369,14 @@ void RealFft::inverseStep (int step, const float* re, const float* im, float* ti
 // The first count complex points (count a multiple of 4).
 void RealFft::splitEvenOdd (const float* time, float* re, float* im, int count) const noexcept
 {
+#if TORVO_AVX_DISPATCH
+    if (TorvoSimd::hasAvx512 && count % 16 == 0)
+    {
+        splitEvenOddAvx512 (time, re, im, count);
+        return;
+    }
+#endif
+
 #if TORVO_SSE2
     for (int n = 0; n < count; n += 4)
     {
@@ -1359,6 +1395,14 @@ void RealFft::splitEvenOdd (const float* time, float* re, float* im, int count) 
 
 void RealFft::joinEvenOdd (const float* zr, const float* zi, float* time) const noexcept
 {
+#if TORVO_AVX_DISPATCH
+    if (TorvoSimd::hasAvx512 && half % 16 == 0)
+    {
+        joinEvenOddAvx512 (zr, zi, time, half);
+        return;
+    }
+#endif
+
 #if TORVO_SSE2
     for (int n = 0; n < half; n += 4)
     {
