@@ -1,5 +1,8 @@
 #include "LevelMeterSource.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace FFAU
 {
 
@@ -42,6 +45,43 @@ void LevelMeterSource::ChannelData::setLevels (juce::int64 now, float newMax, fl
     rms = std::sqrt (juce::jmax (0.0f, rmsSum) / (float) window);
 }
 
+// The peak magnitude and the RMS of n samples in one pass, with partial sums side by side (the
+// compiler's vector lanes) instead of one long chain of additions.
+void LevelMeterSource::measureSamples (const float* samples, int n, float& peak, float& rms) noexcept
+{
+    constexpr int lanes = 8;
+    float peaks[lanes] {};
+    double sums[lanes] {};
+    int i = 0;
+
+    for (; i + lanes <= n; i += lanes)
+    {
+        for (int k = 0; k < lanes; ++k)
+        {
+            const float x = samples[i + k];
+            peaks[k] = std::max (peaks[k], std::abs (x));
+            sums[k] += (double) x * (double) x;
+        }
+    }
+
+    for (; i < n; ++i)
+    {
+        peaks[0] = std::max (peaks[0], std::abs (samples[i]));
+        sums[0] += (double) samples[i] * (double) samples[i];
+    }
+
+    double sum = 0.0;
+    peak = 0.0f;
+
+    for (int k = 0; k < lanes; ++k)
+    {
+        peak = std::max (peak, peaks[k]);
+        sum += sums[k];
+    }
+
+    rms = (float) std::sqrt (sum / (double) n);
+}
+
 LevelMeterSource::LevelMeterSource() = default;
 
 LevelMeterSource::~LevelMeterSource()
@@ -76,8 +116,11 @@ void LevelMeterSource::measureBlock (const juce::AudioBuffer<float>& buffer)
 
     for (int channel = 0; channel < channels; ++channel)
     {
-        const auto peak = numSamples > 0 ? buffer.getMagnitude (channel, 0, numSamples) : 0.0f;
-        const auto rms = numSamples > 0 ? buffer.getRMSLevel (channel, 0, numSamples) : 0.0f;
+        float peak = 0.0f, rms = 0.0f;
+
+        if (numSamples > 0)
+            measureSamples (buffer.getReadPointer (channel), numSamples, peak, rms);
+
         levels[(size_t) channel].setLevels (now, peak, rms, holdMillis.load(), window);
     }
 

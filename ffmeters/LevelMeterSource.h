@@ -46,6 +46,8 @@ public:
     void resetNewDataFlag() noexcept                 { newDataFlag.store (false); }
 
 private:
+    static void measureSamples (const float* samples, int n, float& peak, float& rms) noexcept;
+
     struct ChannelData
     {
         std::atomic<float> max { 0.0f };
